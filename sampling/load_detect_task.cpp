@@ -1,0 +1,7 @@
+#include "sampling/sampling.h"
+
+namespace android {
+
+void load_detect_task() {}
+
+}  // namespace android

@@ -1,0 +1,21 @@
+// Puts every piece of the library's module-wide state back to its initial value.
+#pragma once
+
+#include "detect/detector_state.h"
+#include "platform/platform_profile.h"
+#include "sampling/sampling.h"
+#include "tests/support/recording_report_sink.h"
+
+namespace android::testing {
+
+inline void reset_library_state() {
+    g_detector = detector_state{};
+    g_profile = platform_profile{};
+    for (int i = 0; i < 4; ++i) {
+        g_cur_samples[i] = core_sample{};
+        g_prev_samples[i] = core_sample{};
+    }
+    clear_reports();
+}
+
+}  // namespace android::testing

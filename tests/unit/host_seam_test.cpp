@@ -1,0 +1,143 @@
+// The host seam: fixture-root node opening and the build.prop property layer.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "os/host/system_properties.h"
+#include "os/zelm_os.h"
+#include "tests/support/fixture_root.h"
+
+namespace android {
+namespace {
+
+using testing::shared_root;
+
+std::string read_all(int fd) {
+    std::string s;
+    char buf[256];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof(buf))) > 0) s.append(buf, static_cast<size_t>(n));
+    return s;
+}
+
+TEST(OpenNode, PrefixesAbsolutePathsWithTheRoot) {
+    shared_root().write("/sys/test/node", "42\n");
+    ASSERT_STREQ(host_root(), shared_root().path().c_str());
+    int fd = open_node("/sys/test/node");
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(read_all(fd), "42\n");
+    EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+    close(fd);
+}
+
+TEST(OpenNode, FailuresMatchTheDevice) {
+    shared_root().remove("/sys/test/missing");
+    EXPECT_EQ(open_node("/sys/test/missing"), -1);
+    // A node that was never selected must not open the fixture root itself.
+    EXPECT_EQ(open_node(""), -1);
+    shared_root().symlink("/nonexistent/target", "/sys/test/dangling");
+    EXPECT_EQ(open_node("/sys/test/dangling"), -1);
+}
+
+TEST(OpenNode, FollowsLinksToHostNodes) {
+    shared_root().symlink("/proc/stat", "/proc/stat");
+    int fd = open_node("/proc/stat");
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(read_all(fd).compare(0, 3, "cpu"), 0);
+    close(fd);
+}
+
+std::string get_prop(const char* name, int* length = nullptr) {
+    char value[PROP_VALUE_MAX + 8];
+    memset(value, 'X', sizeof(value));
+    int n = __system_property_get(name, value);
+    if (length) *length = n;
+    EXPECT_EQ(static_cast<size_t>(n), strlen(value));
+    EXPECT_LT(n, PROP_VALUE_MAX);
+    EXPECT_EQ(value[PROP_VALUE_MAX], 'X') << "wrote past the 92-byte value";
+    return value;
+}
+
+struct prop_case {
+    const char* what;
+    std::string file;
+    const char* name;
+    std::string value;
+};
+
+class BuildProp : public ::testing::TestWithParam<prop_case> {};
+
+TEST_P(BuildProp, ReadsAsAndroid) {
+    const prop_case& c = GetParam();
+    shared_root().write("/system/build.prop", c.file);
+    int length = -1;
+    EXPECT_EQ(get_prop(c.name, &length), c.value);
+    EXPECT_EQ(static_cast<size_t>(length), c.value.size());
+}
+
+const std::string k91(91, 'v');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BuildProp,
+    ::testing::Values(
+        prop_case{"plain", "ro.board.platform=msm8998\n", "ro.board.platform", "msm8998"},
+        prop_case{"among others", "# comment\n\nro.a=1\nro.board.platform=sdm845\nro.b=2\n",
+                  "ro.board.platform", "sdm845"},
+        prop_case{"first definition wins", "ro.x=first\nro.x=second\n", "ro.x", "first"},
+        prop_case{"crlf dropped", "ro.x=val\r\nro.y=1\r\n", "ro.x", "val"},
+        prop_case{"last line without newline", "ro.a=1\nro.x=tail", "ro.x", "tail"},
+        prop_case{"value keeps spaces and '='", "ro.x= a=b \n", "ro.x", " a=b "},
+        prop_case{"name is everything before the first '='", "ro.x =1\nro.x=2\n", "ro.x", "2"},
+        prop_case{"commented definition ignored", "#ro.x=1\nro.x=2\n", "ro.x", "2"},
+        prop_case{"line without '=' ignored", "ro.x\nro.x=2\n", "ro.x", "2"},
+        prop_case{"prefix of a longer name", "ro.xy=1\n", "ro.x", ""},
+        prop_case{"longer name than wanted", "ro.x=1\n", "ro.xy", ""},
+        prop_case{"empty value", "ro.x=\nro.x=2\n", "ro.x", ""},
+        prop_case{"unset", "ro.a=1\n", "ro.x", ""},
+        prop_case{"91 bytes kept", "ro.x=" + k91 + "\n", "ro.x", k91},
+        prop_case{"200 bytes cut to 91", "ro.x=" + std::string(200, 'v') + "\n", "ro.x", k91},
+        prop_case{"92 bytes then CR cut to 91", "ro.x=" + k91 + "w\r\n", "ro.x", k91},
+        prop_case{"NUL ends the value", std::string("ro.x=ab\0cd\n", 11), "ro.x", "ab"}));
+
+TEST(BuildPropFile, MissingFileOrDirectoryReadsEmpty) {
+    shared_root().remove("/system/build.prop");
+    EXPECT_EQ(get_prop("ro.board.platform"), "");
+    shared_root().make_dir("/system/build.prop");
+    EXPECT_EQ(get_prop("ro.board.platform"), "");
+    shared_root().remove("/system/build.prop");
+}
+
+TEST(BuildPropFile, IsReadAfreshOnEveryCall) {
+    shared_root().write("/system/build.prop", "ro.x=1\n");
+    EXPECT_EQ(get_prop("ro.x"), "1");
+    shared_root().write("/system/build.prop", "ro.x=2\n");
+    EXPECT_EQ(get_prop("ro.x"), "2");
+}
+
+TEST(BuildPropFile, FindsAValueBeyondAnyBuffer) {
+    std::string file(100000, '#');
+    file += "\nro.long=" + std::string(5000, 'z') + "\nro.x=far\n";
+    shared_root().write("/system/build.prop", file);
+    EXPECT_EQ(get_prop("ro.x"), "far");
+    EXPECT_EQ(get_prop("ro.long"), std::string(91, 'z'));
+}
+
+TEST(BuildPropLookup, SplitFeedsGiveTheSameValue) {
+    const std::string file = "ro.a=1\r\nro.board.platform=msm8976\r\n";
+    for (size_t cut = 0; cut <= file.size(); ++cut) {
+        build_prop_lookup lookup;
+        build_prop_begin(&lookup, "ro.board.platform");
+        build_prop_feed(&lookup, file.data(), cut);
+        build_prop_feed(&lookup, file.data() + cut, file.size() - cut);
+        char value[PROP_VALUE_MAX];
+        EXPECT_EQ(build_prop_finish(&lookup, value), 7) << "cut at " << cut;
+        EXPECT_STREQ(value, "msm8976");
+    }
+}
+
+}  // namespace
+}  // namespace android
