@@ -1,7 +1,179 @@
+#include <cstdint>
+
 #include "detect/detector_state.h"
+#include "detect/load_fluence.h"
+#include "jni/report_channel.h"
+#include "platform/platform_profile.h"
 
 namespace android {
 
-void evaluate_tick(const tick_sample& /* sample */) {}
+namespace {
+
+// Complete ticks between two evaluations of an open window.
+constexpr int32_t kEvalInterval = 50;
+constexpr uint32_t kFullLoad = 100;
+constexpr int32_t kWindowHitLoad = 360;
+
+// The streaks and eval_counter can grow without bound (a heavy load held for
+// ever, a limit nobody reaches, a detector that never opens a window); they
+// stop at the largest value instead of overflowing. Every comparison made
+// with them gives the same answer at INT32_MAX as it would further on.
+inline int32_t saturating_increment(int32_t v) {
+    return v == INT32_MAX ? v : v + 1;
+}
+
+struct cpu_heavy_rule {
+    uint32_t cores;  // active_cores must be greater
+    int64_t freq;    // cpu_freq must be greater, kHz
+};
+
+// First match wins; chip and board identifiers interleave, so the order of
+// the tests is significant.
+inline cpu_heavy_rule cpu_heavy_rule_for(const platform_profile& p) {
+    if (p.board == BOARD_MSM8976 || p.board == BOARD_MSM8952) return {4, 1100000};
+    if (p.board == BOARD_SDM660) return {4, 1300000};
+    if (p.chip == CHIP_ZORVEX3100) return {4, 1200000};
+    if (p.chip == CHIP_ZORVEX3200 || p.board == BOARD_MSM8998) return {4, 1400000};
+    if (p.board == BOARD_SDM845) return {4, 1600000};
+    if (p.chip == CHIP_ZORVEX4100) return {4, 1500000};
+    if (p.board == BOARD_MSM8996) return {2, 1400000};
+    return {2, 1500000};
+}
+
+// Below this frequency a tick's summed load does not count in the load window.
+inline int64_t load_window_floor_for(const platform_profile& p) {
+    switch (p.board) {
+        case BOARD_MSM8976:
+        case BOARD_MSM8952:
+        case BOARD_MSM8996:
+        case BOARD_MSM8998:
+        case BOARD_SDM660:
+            return 1100001;
+        default:
+            break;
+    }
+    if (p.chip == CHIP_ZORVEX3100 || p.chip == CHIP_ZORVEX3200) return 1352000;
+    if (p.board == BOARD_SDM845) return 1459200;
+    return 1500001;
+}
+
+void update_gpu_streak(const tick_sample& s) {
+    detector_state& d = g_detector;
+    const int64_t floor = static_cast<int64_t>(g_profile.gpu_clock_floor);
+    if (is_kgsl_platform(g_profile)) {
+        // Saturated ticks need not be consecutive: only a clearly idle GPU
+        // restarts the count.
+        if (s.gpu_load >= 98) {
+            if (s.gpu_clock >= floor) d.gpu_heavy_streak = saturating_increment(d.gpu_heavy_streak);
+        } else if (s.gpu_load <= 49) {
+            d.gpu_heavy_streak = 0;
+        }
+    } else if (g_profile.kind == PLATFORM_CHIP_FAMILY) {
+        if (s.gpu_load >= 96 && s.gpu_clock >= floor) {
+            d.gpu_heavy_streak = saturating_increment(d.gpu_heavy_streak);
+        } else {
+            d.gpu_heavy_streak = 0;
+        }
+    }
+}
+
+bool is_cpu_heavy_tick(const tick_sample& s) {
+    if (s.max_load != kFullLoad || s.sum_load <= 270) return false;
+    const cpu_heavy_rule rule = cpu_heavy_rule_for(g_profile);
+    // active_cores is -1 when the online count is unknown, which passes.
+    return static_cast<uint32_t>(s.active_cores) > rule.cores &&
+           static_cast<int64_t>(s.cpu_freq) > rule.freq;
+}
+
+void update_load_window(const tick_sample& s) {
+    detector_state& d = g_detector;
+    const uint32_t slot = static_cast<uint32_t>(d.load_window_pos) % kLoadWindowSize;
+    d.load_window_pos = static_cast<int32_t>(slot + 1);
+    d.load_window[slot] = static_cast<int64_t>(s.cpu_freq) < load_window_floor_for(g_profile)
+                              ? -1
+                              : static_cast<int32_t>(s.sum_load);
+    int32_t hits = 0;
+    for (int32_t v : d.load_window) hits += v >= kWindowHitLoad ? 1 : 0;
+    d.load_window_hits = hits;
+}
+
+// Fully loaded ticks from history_pos down to window_start (not included),
+// wrapping below slot 0.
+uint32_t count_full_load_ticks() {
+    const detector_state& d = g_detector;
+    uint32_t count = 0;
+    for (int32_t i = d.history_pos; i != d.window_start; i = i == 0 ? kHistorySize - 1 : i - 1) {
+        count += d.load_history[i] == static_cast<int32_t>(kFullLoad) ? 1 : 0;
+    }
+    return count;
+}
+
+void evaluate_open_window() {
+    detector_state& d = g_detector;
+    const uint32_t count = count_full_load_ticks();
+    if (calculate_load_fluence(static_cast<int>(count)) == 0) {
+        // The machine has already reported LOAD_NORMAL; the report is only
+        // sent here if something left the heavy state standing.
+        const int32_t taken = d.reported_state;
+        d.cpu_heavy_streak = 0;
+        d.detecting = false;
+        d.fluence_state = 0;
+        d.fluence_acc = 0;
+        d.reported_state = 0;
+        if (taken != 0) load_detect_sendmsg(LOAD_NORMAL);
+    }
+    d.eval_counter = 0;
+    d.window_start = d.history_pos;
+}
+
+void evaluate_quiet() {
+    detector_state& d = g_detector;
+    const int32_t taken = d.reported_state;
+    d.fluence_acc = 0;
+    d.fluence_state = 0;
+    d.reported_state = 0;
+    if (taken != 0) load_detect_sendmsg(LOAD_NORMAL);
+}
+
+}  // namespace
+
+// Every report below runs managed code that may reset the detector or change
+// its parameters, so each step reads g_detector afresh; nothing is cached in
+// locals across a load_detect_sendmsg.
+void evaluate_tick(const tick_sample& s) {
+    detector_state& d = g_detector;
+
+    update_gpu_streak(s);
+    if (d.gpu_heavy_streak >= d.gpu_heavy_limit) {
+        d.gpu_heavy_streak = 0;
+        load_detect_sendmsg(GPU_HEAVY);
+    }
+
+    d.cpu_heavy_streak = is_cpu_heavy_tick(s) ? saturating_increment(d.cpu_heavy_streak) : 0;
+
+    d.load_history[d.history_pos] = static_cast<int32_t>(s.max_load);
+    d.history_pos = d.history_pos + 1 == kHistorySize ? 0 : d.history_pos + 1;
+
+    update_load_window(s);
+
+    if ((d.load_window_hits > d.trigger_limit || d.cpu_heavy_streak > d.trigger_limit) &&
+        s.heavy_task_cpu > s.heavy_task_floor && !d.detecting) {
+        d.detecting = true;
+        d.window_start = d.history_pos;
+        d.eval_counter = 0;
+        calculate_load_fluence(0);  // reports LOAD_HEAVY
+        return;
+    }
+
+    const int32_t previous = d.eval_counter;
+    d.eval_counter = saturating_increment(previous);
+    if (previous < kEvalInterval - 1) return;
+
+    if (d.detecting) {
+        evaluate_open_window();
+    } else {
+        evaluate_quiet();
+    }
+}
 
 }  // namespace android

@@ -1,6 +1,12 @@
 #include "platform/platform_profile.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+
+#include "os/zelm_os.h"
 
 namespace android {
 
@@ -94,6 +100,113 @@ void platform_classify(platform_profile* p) {
     }
 }
 
-void platform_identify() {}
+namespace {
+
+static_assert(kPropertyBufferSize >= PROP_VALUE_MAX,
+              "a property value and its NUL must fit the profile's buffers");
+
+constexpr const char kKernelMaxNode[] = "/sys/devices/system/cpu/kernel_max";
+constexpr const char kKgslGpuLoadNode[] = "/sys/class/kgsl/kgsl-3d0/gpubusy";
+constexpr const char kKgslGpuClockNode[] = "/sys/class/kgsl/kgsl-3d0/gpuclk";
+
+// The white space that a scanf directive skips, in the C locale.
+bool is_scan_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Copies a NUL-terminated string into a fixed buffer, cutting it if it does not fit.
+template <size_t N>
+void copy_bounded(char (&dst)[N], const char* src) {
+    size_t n = strnlen(src, N - 1);
+    memcpy(dst, src, n);
+    dst[n] = '\0';
+}
+
+// Reads a property into one of the profile's buffers and re-derives the ids, so
+// board, chip and kind always describe the strings they came from.
+void read_profile_property(const char* name, char (&dst)[kPropertyBufferSize]) {
+    char value[kPropertyBufferSize + 1] = {};  // one spare byte that stays NUL
+    __system_property_get(name, value);
+    copy_bounded(dst, value);
+    platform_classify(&g_profile);
+}
+
+bool read_kernel_max(int32_t* kernel_max) {
+    int fd = open_node(kKernelMaxNode);
+    if (fd < 0) return false;
+    // The scan skips any run of white space and then looks at two bytes at most,
+    // so the buffer only has to hold those two once the white space is dropped.
+    char buf[16];
+    size_t have = 0;
+    for (;;) {
+        ssize_t n = read(fd, buf + have, sizeof(buf) - have);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;  // end of file, or a node that cannot be read (a directory)
+        have += static_cast<size_t>(n);
+        size_t skip = 0;
+        while (skip < have && is_scan_space(buf[skip])) ++skip;
+        memmove(buf, buf + skip, have - skip);
+        have -= skip;
+        if (have >= 2) break;
+    }
+    close(fd);
+    scan_kernel_max(buf, have, kernel_max);
+    return true;
+}
+
+}  // namespace
+
+bool scan_kernel_max(const char* data, size_t length, int32_t* kernel_max) {
+    size_t i = 0;
+    while (i < length && is_scan_space(data[i])) ++i;
+    // "%02d": a field of at most two bytes. A NUL byte in the file is an ordinary
+    // byte that ends the number; in a C string it would end the input instead, so
+    // it is replaced by a byte that no conversion accepts.
+    char field[3] = {};
+    size_t n = 0;
+    for (; n < 2 && i < length; ++n, ++i) field[n] = data[i] == '\0' ? '?' : data[i];
+    int value;
+    if (sscanf(field, "%02d", &value) != 1) return false;
+    *kernel_max = value;
+    return true;
+}
+
+void platform_identify() {
+    if (!read_kernel_max(&g_profile.kernel_max)) return;
+
+    read_profile_property("ro.board.platform", g_profile.board_platform);
+
+    int cpu = 0;
+    if (g_profile.kernel_max >= 5) {
+        cpu = 4;
+    } else if (g_profile.board == BOARD_MSM8996) {
+        cpu = 2;
+    }
+    memcpy(g_profile.cpufreq_path, cpufreq_node_table[cpu], kPathBufferSize);
+
+    for (const kgsl_floor_row& row : kgsl_floor_table) {
+        if (strcmp(g_profile.board_platform, row.board) == 0) {
+            copy_bounded(g_profile.gpu_load_path, kKgslGpuLoadNode);
+            copy_bounded(g_profile.gpu_clock_path, kKgslGpuClockNode);
+            g_profile.gpu_clock_floor = row.floor;
+            return;
+        }
+    }
+
+    // Any other board keeps the chip name, nodes and floor of an earlier initialisation.
+    if (strcmp(g_profile.board_platform, chip_family_board) != 0) return;
+
+    read_profile_property("ro.chipname", g_profile.chip_name);
+    for (const mali_node_row& row : mali_node_table) {
+        for (const char* name : row.chip_names) {
+            if (name != nullptr && strcmp(g_profile.chip_name, name) == 0) {
+                copy_bounded(g_profile.gpu_load_path, row.gpu_load_path);
+                copy_bounded(g_profile.gpu_clock_path, row.gpu_clock_path);
+                g_profile.gpu_clock_floor = row.floor;
+                return;
+            }
+        }
+    }
+}
 
 }  // namespace android

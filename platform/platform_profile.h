@@ -89,6 +89,13 @@ void platform_classify(platform_profile* profile);
 
 // The platform step of nativeLoadDetectInit: kernel_max, properties, nodes, floor.
 void platform_identify();
+// Scans the kernel_max node's bytes as fscanf("%02d") would; false (and
+// *kernel_max untouched) when nothing converts.
+bool scan_kernel_max(const char* data, size_t length, int32_t* kernel_max);
+
+// The CPU index that the first `length` bytes of the online list name on `board`;
+// *out_of_range is the rejected second value, or -1 when none was rejected.
+int cpu_index_from_online(const char* head, size_t length, board_id board, int* out_of_range);
 
 // Online-CPU probe: the CPU whose frequency "msm8976" and "msm8952" read; 0 on failure.
 __attribute__((visibility("default"))) int get_cpufreq_path();

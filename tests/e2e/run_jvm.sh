@@ -1,0 +1,37 @@
+#!/bin/sh
+# Runs one end-to-end scenario in a fresh JVM with -Xcheck:jni and a fresh,
+# empty fixture root, then checks the run:
+#  - the JVM exits 0 (the scenario's own checks passed);
+#  - neither output holds a JNI check warning or error;
+#  - the Android log lines on stderr, reduced to "TAG P message", equal EXPECTED_LOG.
+# usage: run_jvm.sh JAVA CLASSPATH LIBRARY MAIN_CLASS EXPECTED_LOG
+set -u
+java=$1 classpath=$2 library=$3 main=$4 expected=$5
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/zelm-e2e.XXXXXX") || exit 1
+trap 'rm -rf "$work"' EXIT INT TERM
+mkdir "$work/root"
+
+ZELM_ROOT="$work/root" "$java" -Xcheck:jni -Djava.awt.headless=true \
+    -Dzelm.library="$library" -cp "$classpath" "$main" >"$work/out" 2>"$work/err"
+rc=$?
+cat "$work/out"
+cat "$work/err" >&2
+
+status=0
+if [ "$rc" -ne 0 ]; then
+    echo "FAIL: the JVM exited with $rc"
+    status=1
+fi
+if grep -n -E 'WARNING in native method|FATAL ERROR in native method|JNI (WARNING|ERROR)' \
+        "$work/out" "$work/err"; then
+    echo "FAIL: the JNI checks complained"
+    status=1
+fi
+sed -n -E 's/^([^ ]+) ([VDIWEF]) [0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}(\.[0-9]+)? +[0-9]+ +[0-9]+ (.*)$/\1 \2 \4/p' \
+    "$work/err" >"$work/log"
+if ! diff -u "$expected" "$work/log"; then
+    echo "FAIL: the Android log differs from $expected"
+    status=1
+fi
+exit $status

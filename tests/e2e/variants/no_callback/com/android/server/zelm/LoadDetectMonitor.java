@@ -1,0 +1,24 @@
+package com.android.server.zelm;
+
+/** A monitor class of a runtime that lacks the reportLoadState callback. */
+public class LoadDetectMonitor {
+    public static final int LOAD_NORMAL = 0;
+    public static final int LOAD_HEAVY = 1;
+    public static final int GPU_HEAVY = 3;
+
+    public interface ReportListener {
+        void onReport(LoadDetectMonitor monitor, int state);
+    }
+
+    public LoadDetectMonitor(ReportListener listener) {}
+
+    private native void nativeLoadDetectInit();
+    private native void nativeChangeLoadDetectParameter(int triggerLimit, int gpuHeavyLimit);
+    private native void nativeLoadDetectTask();
+    private native void nativeResetLoadDetect();
+
+    public void init() { nativeLoadDetectInit(); }
+    public void changeParameter(int t, int g) { nativeChangeLoadDetectParameter(t, g); }
+    public void tick() { nativeLoadDetectTask(); }
+    public void reset() { nativeResetLoadDetect(); }
+}
