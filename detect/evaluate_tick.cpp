@@ -98,7 +98,9 @@ void update_load_window(const tick_sample& s) {
 }
 
 // Fully loaded ticks from history_pos down to window_start (not included),
-// wrapping below slot 0.
+// wrapping below slot 0. The first slot visited is the one the next tick will
+// overwrite and the one after window_start is skipped, so every evaluation of
+// an open window looks at exactly 50 slots.
 uint32_t count_full_load_ticks() {
     const detector_state& d = g_detector;
     uint32_t count = 0;

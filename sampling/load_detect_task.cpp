@@ -1,7 +1,25 @@
+// nativeLoadDetectTask: one tick of the detector.
+#include "detect/detector_state.h"
+#include "platform/platform_profile.h"
 #include "sampling/sampling.h"
 
 namespace android {
 
-void load_detect_task() {}
+void load_detect_task() {
+    tick_sample sample;  // active_cores 0, heavy_task_cpu 4, everything else 0
+
+    // Any of the three leading readings can end the tick. An ended tick moves
+    // no detector state and leaves the core samples for the next complete one.
+    if (!read_gpu_clock(&sample.gpu_clock)) return;
+    if (!read_gpu_load(&sample.gpu_load)) return;
+    if (!read_cpu_freq(&sample.cpu_freq)) return;
+
+    read_proc_stat();
+    compute_core_loads(&sample);  // the chip family's active_cores come from here
+    if (is_kgsl_platform(g_profile)) sample.active_cores = count_online_cores();
+    read_heavy_task_cpu(&sample);
+
+    evaluate_tick(sample);
+}
 
 }  // namespace android

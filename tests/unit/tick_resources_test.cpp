@@ -1,0 +1,312 @@
+// What a tick costs the process: no heap allocation and no descriptor left
+// open, on every platform kind, for complete ticks and for ticks that end
+// early or meet bad node contents. This binary counts every allocation the
+// process makes, so it holds nothing but these tests.
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <new>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "detect/detector_state.h"
+#include "platform/platform_profile.h"
+#include "sampling/sampling.h"
+#include "tests/support/fixture_root.h"
+#include "tests/support/library_state.h"
+
+// ---- counting allocator: every allocation of the process passes through here
+
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* p, size_t size);
+void* __libc_memalign(size_t alignment, size_t size);
+void __libc_free(void* p);
+}
+
+namespace {
+std::atomic<long> g_allocations{0};
+inline void count_one() { g_allocations.fetch_add(1, std::memory_order_relaxed); }
+}  // namespace
+
+extern "C" {
+void* malloc(size_t size) noexcept {
+    count_one();
+    return __libc_malloc(size);
+}
+void* calloc(size_t count, size_t size) noexcept {
+    count_one();
+    return __libc_calloc(count, size);
+}
+void* realloc(void* p, size_t size) noexcept {
+    count_one();
+    return __libc_realloc(p, size);
+}
+void* memalign(size_t alignment, size_t size) noexcept {
+    count_one();
+    return __libc_memalign(alignment, size);
+}
+void* aligned_alloc(size_t alignment, size_t size) noexcept {
+    count_one();
+    return __libc_memalign(alignment, size);
+}
+int posix_memalign(void** out, size_t alignment, size_t size) noexcept {
+    count_one();
+    void* p = __libc_memalign(alignment, size);
+    if (p == nullptr) return ENOMEM;
+    *out = p;
+    return 0;
+}
+void free(void* p) noexcept { __libc_free(p); }
+}
+
+void* operator new(size_t size) {
+    count_one();
+    void* p = __libc_malloc(size ? size : 1);
+    if (p == nullptr) throw std::bad_alloc();
+    return p;
+}
+void* operator new[](size_t size) { return operator new(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+    count_one();
+    return __libc_malloc(size ? size : 1);
+}
+void* operator new[](size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void operator delete(void* p) noexcept { __libc_free(p); }
+void operator delete[](void* p) noexcept { __libc_free(p); }
+void operator delete(void* p, size_t) noexcept { __libc_free(p); }
+void operator delete[](void* p, size_t) noexcept { __libc_free(p); }
+
+namespace android {
+namespace {
+
+using std::string_literals::operator""s;
+using testing::reset_library_state;
+using testing::shared_root;
+
+constexpr int kTicks = 200;
+
+constexpr char kKgslClock[] = "/sys/class/kgsl/kgsl-3d0/gpuclk";
+constexpr char kKgslBusy[] = "/sys/class/kgsl/kgsl-3d0/gpubusy";
+constexpr char kMaliClock[] = "/sys/devices/platform/13900000.mali/clock";
+constexpr char kMaliLoad[] = "/sys/devices/platform/13900000.mali/utilization";
+constexpr char kOnlineNode[] = "/sys/devices/system/cpu/online";
+constexpr char kProcStat[] = "/proc/stat";
+constexpr char kSchedstat[] = "/proc/schedstat";
+constexpr char kHeavyNode[] = "/sys/class/ulk/ulk_heavy_cpu/heavy_task_cpu";
+
+int open_descriptors() {
+    int n = 0;
+    DIR* dir = opendir("/proc/self/fd");
+    if (dir == nullptr) return -1;
+    while (readdir(dir) != nullptr) ++n;
+    closedir(dir);
+    return n;  // includes ".", ".." and the directory's own descriptor, both times
+}
+
+std::string proc_stat() {
+    std::string s = "cpu  4000 0 0 4000 0 0 0 0 0 0\n";
+    for (int cpu = 0; cpu < 8; ++cpu) {
+        s += "cpu" + std::to_string(cpu) + " " + std::to_string(900 + cpu) + " 0 0 " +
+             std::to_string(100 - cpu) + " 0 0 0 0 0 0\n";
+    }
+    return s + "intr 1 2 3\nctxt 4\nbtime 5\nprocesses 6\n";
+}
+
+std::string schedstat() {
+    std::string s = "version 15\ntimestamp 4295103421\n";
+    for (int cpu = 0; cpu < 8; ++cpu) {
+        s += "cpu" + std::to_string(cpu) + " 0 0 0 0 0 0 1592470372473 186343233553 89402\n";
+        s += "domain0 ff 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n";
+    }
+    return s;
+}
+
+struct platform_setup {
+    const char* name;
+    const char* board;
+    const char* chip;
+    const char* clock_node;
+    const char* load_node;
+    const char* cpufreq_node;  // as initialisation would select it
+    const char* clock;         // a saturated GPU
+    const char* load;
+    const char* online;        // for the probing boards
+    bool completes;            // with every node well formed
+};
+
+const platform_setup kPlatforms[] = {
+    {"four-cpu", "msm8996", "", kKgslClock, kKgslBusy,
+     "/sys/devices/system/cpu/cpu2/cpufreq/scaling_cur_freq", "500000000\n", "990 1000\n", "", true},
+    {"eight-cpu", "sdm845", "", kKgslClock, kKgslBusy,
+     "/sys/devices/system/cpu/cpu4/cpufreq/scaling_cur_freq", "600000000\n", "990 1000\n", "", true},
+    {"eight-cpu probing", "msm8976", "", kKgslClock, kKgslBusy,
+     "/sys/devices/system/cpu/cpu4/cpufreq/scaling_cur_freq", "600000000\n", "990 1000\n",
+     "0-3,6-7\n", true},
+    {"eight-cpu probing past the table", "msm8952", "", kKgslClock, kKgslBusy,
+     "/sys/devices/system/cpu/cpu4/cpufreq/scaling_cur_freq", "600000000\n", "990 1000\n",
+     "0-9\n", true},
+    {"chip family", "zorvex", "zorvex3200", kMaliClock, kMaliLoad,
+     "/sys/devices/system/cpu/cpu4/cpufreq/scaling_cur_freq", "500\n", "99\n", "", true},
+    {"another board after an initialisation", "unknown", "", kKgslClock, kKgslBusy,
+     "/sys/devices/system/cpu/cpu4/cpufreq/scaling_cur_freq", "600000000\n", "990 1000\n", "", false},
+};
+
+void lay_device(const platform_setup& p) {
+    reset_library_state();
+    shared_root().remove("/sys");
+    shared_root().remove("/proc");
+    strcpy(g_profile.board_platform, p.board);
+    strcpy(g_profile.chip_name, p.chip);
+    platform_classify(&g_profile);
+    strcpy(g_profile.gpu_clock_path, p.clock_node);
+    strcpy(g_profile.gpu_load_path, p.load_node);
+    strcpy(g_profile.cpufreq_path, p.cpufreq_node);
+    shared_root().write(p.clock_node, p.clock);
+    shared_root().write(p.load_node, p.load);
+    for (int cpu = 0; cpu < 8; ++cpu) {
+        shared_root().write(cpufreq_node_table[cpu], std::to_string(1800000 + cpu) + "\n");
+    }
+    if (p.online[0] != '\0') shared_root().write(kOnlineNode, p.online);
+    shared_root().write(kProcStat, proc_stat());
+    shared_root().write(kSchedstat, schedstat());
+    shared_root().write(kHeavyNode, "7\n");
+}
+
+struct variant {
+    const char* what;
+    std::function<void(const platform_setup&)> change;
+    bool ends;  // the tick ends early whatever the platform
+};
+
+const std::string kBinary = "\x7f" "ELF\x02\x01\x01\0\0\0\0\0\xff\xfe\n\0\0"s;
+const std::string kLongLine = "cpu4 " + std::string(6000, '1') + " 2 3\n" + std::string(3000, ' ');
+const std::string k50Digits(50, '9');
+
+void write_everywhere(const platform_setup& p, const std::string& bytes) {
+    for (const char* node : {p.clock_node, p.load_node, p.cpufreq_node, kProcStat, kSchedstat,
+                             kHeavyNode}) {
+        shared_root().write(node, bytes);
+    }
+    for (int cpu = 0; cpu < 8; ++cpu) shared_root().write(cpufreq_node_table[cpu], bytes);
+}
+
+const variant kVariants[] = {
+    {"all nodes well formed", [](const platform_setup&) {}, false},
+    {"GPU clock node missing", [](const platform_setup& p) { shared_root().remove(p.clock_node); },
+     true},
+    {"GPU clock node a directory",
+     [](const platform_setup& p) { shared_root().make_dir(p.clock_node); }, true},
+    {"GPU load empty", [](const platform_setup& p) { shared_root().write(p.load_node, ""); }, true},
+    {"GPU load a dangling link",
+     [](const platform_setup& p) { shared_root().symlink("/nonexistent/load", p.load_node); },
+     true},
+    {"CPU frequency all ones",
+     [](const platform_setup& p) {
+         shared_root().write(p.cpufreq_node, "-1\n");
+         for (int cpu = 0; cpu < 8; ++cpu) shared_root().write(cpufreq_node_table[cpu], "-1\n");
+     },
+     true},
+    {"CPU frequency node missing",
+     [](const platform_setup& p) {
+         shared_root().remove(p.cpufreq_node);
+         for (int cpu = 0; cpu < 8; ++cpu) shared_root().remove(cpufreq_node_table[cpu]);
+     },
+     false},
+    {"/proc/stat a directory", [](const platform_setup&) { shared_root().make_dir(kProcStat); },
+     false},
+    {"/proc/stat long lines and NULs",
+     [](const platform_setup&) {
+         shared_root().write(kProcStat, kLongLine + "cpu5 1\0 2 3\n"s + proc_stat() + proc_stat());
+     },
+     false},
+    {"/proc/schedstat missing", [](const platform_setup&) { shared_root().remove(kSchedstat); },
+     false},
+    {"heavy-task node a directory",
+     [](const platform_setup&) { shared_root().make_dir(kHeavyNode); }, false},
+    {"binary everywhere", [](const platform_setup& p) { write_everywhere(p, kBinary); }, false},
+    {"fifty digits everywhere",
+     [](const platform_setup& p) { write_everywhere(p, k50Digits + " " + k50Digits + "\n"); },
+     false},
+    {"long lines everywhere", [](const platform_setup& p) { write_everywhere(p, kLongLine); },
+     false},
+};
+
+// Standard output goes to /dev/null while the ticks run ("open schedstat fail!").
+struct quiet_stdout {
+    int saved;
+    quiet_stdout() {
+        fflush(stdout);
+        saved = dup(STDOUT_FILENO);
+        int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        dup2(null_fd, STDOUT_FILENO);
+        close(null_fd);
+    }
+    ~quiet_stdout() {
+        fflush(stdout);
+        dup2(saved, STDOUT_FILENO);
+        close(saved);
+    }
+};
+
+TEST(TickResources, TheCountingHooksSeeAllocations) {
+    const long before = g_allocations.load();
+    delete new int(1);
+    free(malloc(8));
+    FILE* f = fopen("/proc/self/stat", "r");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    EXPECT_GE(g_allocations.load() - before, 3) << "the hooks do not see the process's allocations";
+}
+
+TEST(TickResources, NoAllocationAndNoDescriptorLeftOnAnyTick) {
+    shared_root();
+    testing::g_reports.reserve(4 * kTicks);  // the recording sink must not grow meanwhile
+    for (const platform_setup& p : kPlatforms) {
+        for (const variant& v : kVariants) {
+            SCOPED_TRACE(std::string(p.name) + ": " + v.what);
+            lay_device(p);
+            v.change(p);
+            const size_t capacity = testing::g_reports.capacity();
+            const int32_t history_pos = g_detector.history_pos;
+            long allocations;
+            int fds_before, fds_after;
+            {
+                quiet_stdout quiet;
+                fds_before = open_descriptors();
+                const long before = g_allocations.load();
+                for (int i = 0; i < kTicks; ++i) load_detect_task();
+                allocations = g_allocations.load() - before;
+                fds_after = open_descriptors();
+            }
+            EXPECT_EQ(allocations, 0) << "heap allocations over " << kTicks << " ticks";
+            EXPECT_EQ(fds_after, fds_before) << "descriptors left open";
+            EXPECT_EQ(testing::g_reports.capacity(), capacity);
+            const bool completes = p.completes && !v.ends;
+            EXPECT_EQ(g_detector.history_pos != history_pos, completes);
+        }
+    }
+}
+
+TEST(TickResources, BeforeInitialisation) {
+    reset_library_state();
+    const int fds_before = open_descriptors();
+    const long before = g_allocations.load();
+    for (int i = 0; i < kTicks; ++i) load_detect_task();
+    const long allocations = g_allocations.load() - before;
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(open_descriptors(), fds_before);
+    EXPECT_EQ(g_detector.history_pos, 0);
+}
+
+}  // namespace
+}  // namespace android

@@ -1,0 +1,90 @@
+package zelm.workbench;
+
+import java.io.IOException;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.AtomicMoveNotSupportedException;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.nio.file.StandardCopyOption;
+import java.util.Arrays;
+import java.util.HashMap;
+import java.util.Map;
+
+/**
+ * A fixture root (the directory ZELM_ROOT names) kept in step with a trace:
+ * each node is written only when its content changes, and replaced atomically
+ * (written beside it, then renamed over it), so the library never opens a
+ * half-written node.
+ */
+final class FixtureRoot {
+    private final Path root;
+    private final Map<String, Laid> laid = new HashMap<>();
+
+    private static final class Laid {
+        final Path file;
+        final Path temp;
+        Trace.Kind kind = Trace.Kind.ABSENT;
+        byte[] content;
+        String target;
+
+        Laid(Path file) {
+            this.file = file;
+            this.temp = file.resolveSibling(file.getFileName() + ".zelm-new");
+        }
+    }
+
+    FixtureRoot(Path root) {
+        this.root = root;
+    }
+
+    /** Writes system/build.prop with the trace's properties. */
+    void properties(Trace.Header h) throws IOException {
+        StringBuilder prop = new StringBuilder();
+        for (Map.Entry<String, String> p : h.props.entrySet()) {
+            prop.append(p.getKey()).append('=').append(p.getValue()).append('\n');
+        }
+        Path file = root.resolve("system/build.prop");
+        Files.createDirectories(file.getParent());
+        Path temp = file.resolveSibling("build.prop.zelm-new");
+        Files.write(temp, prop.toString().getBytes(StandardCharsets.ISO_8859_1));
+        replace(temp, file);
+    }
+
+    void lay(Trace.Entry e) throws IOException {
+        Laid l = laid.get(e.path);
+        if (l == null) {
+            l = new Laid(root.resolve(e.path.substring(1)));
+            Files.createDirectories(l.file.getParent());
+            // Whatever an earlier run left there is not what this trace says.
+            Files.deleteIfExists(l.file);
+            laid.put(e.path, l);
+        }
+        switch (e.kind) {
+            case ABSENT:
+                if (l.kind != Trace.Kind.ABSENT) Files.deleteIfExists(l.file);
+                break;
+            case CONTENT:
+                if (l.kind == Trace.Kind.CONTENT && Arrays.equals(l.content, e.content)) return;
+                Files.write(l.temp, e.content);
+                replace(l.temp, l.file);
+                l.content = e.content;
+                break;
+            case LINK:
+                if (l.kind == Trace.Kind.LINK && l.target.equals(e.target)) return;
+                Files.deleteIfExists(l.temp);
+                Files.createSymbolicLink(l.temp, Path.of(e.target));
+                replace(l.temp, l.file);
+                l.target = e.target;
+                break;
+        }
+        l.kind = e.kind;
+    }
+
+    private static void replace(Path temp, Path file) throws IOException {
+        try {
+            Files.move(temp, file, StandardCopyOption.ATOMIC_MOVE, StandardCopyOption.REPLACE_EXISTING);
+        } catch (AtomicMoveNotSupportedException e) {
+            Files.move(temp, file, StandardCopyOption.REPLACE_EXISTING);
+        }
+    }
+}

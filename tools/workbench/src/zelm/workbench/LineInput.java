@@ -1,0 +1,98 @@
+package zelm.workbench;
+
+import java.io.Closeable;
+import java.io.IOException;
+import java.io.InputStream;
+import java.nio.file.Files;
+import java.nio.file.NoSuchFileException;
+import java.nio.file.Path;
+
+/** Reads a text file line by line as raw bytes, counting lines; the last line must end in a newline. */
+final class LineInput implements Closeable {
+    private final InputStream in;
+    final String name;
+    private final byte[] buf = new byte[1 << 16];
+    private int pos;
+    private int end;
+    private boolean eof;
+
+    byte[] line = new byte[256];
+    int length;
+    int number;
+
+    LineInput(Path file, String name) throws BadInput, IOException {
+        this.name = name;
+        if (Files.isDirectory(file)) throw new BadInput(name, 0, "is a directory, not a file");
+        try {
+            this.in = Files.newInputStream(file);
+        } catch (NoSuchFileException e) {
+            throw new BadInput(name, 0, "no such file");
+        } catch (IOException e) {
+            throw new BadInput(name, 0, "cannot be read: " + e.getMessage());
+        }
+    }
+
+    /** Reads the next line into {@link #line}; false at the end of the file. */
+    boolean next() throws BadInput, IOException {
+        length = 0;
+        while (true) {
+            if (pos == end) {
+                if (eof) break;
+                end = in.read(buf, 0, buf.length);
+                pos = 0;
+                if (end <= 0) {
+                    end = 0;
+                    eof = true;
+                    break;
+                }
+            }
+            int start = pos;
+            while (pos < end && buf[pos] != '\n') pos++;
+            append(start, pos);
+            if (pos < end) {
+                pos++;
+                number++;
+                return true;
+            }
+        }
+        if (length > 0) {
+            throw new BadInput(name, number + 1, "the last line has no newline (was the file cut short?)");
+        }
+        return false;
+    }
+
+    private void append(int from, int to) {
+        int n = to - from;
+        if (length + n > line.length) {
+            byte[] bigger = new byte[Math.max(line.length * 2, length + n)];
+            System.arraycopy(line, 0, bigger, 0, length);
+            line = bigger;
+        }
+        System.arraycopy(buf, from, line, length, n);
+        length += n;
+    }
+
+    String text() {
+        return new String(line, 0, length, java.nio.charset.StandardCharsets.ISO_8859_1);
+    }
+
+    BadInput error(String message) {
+        return new BadInput(name, number, message);
+    }
+
+    @Override
+    public void close() throws IOException {
+        in.close();
+    }
+
+    /** The first line of a file, or "" (used to tell traces from scenarios). */
+    static String firstLine(Path file, String name) throws BadInput, IOException {
+        try (LineInput in = new LineInput(file, name)) {
+            try {
+                return in.next() ? in.text() : "";
+            } catch (BadInput e) {
+                return in.text();
+            }
+        }
+    }
+}

@@ -1,0 +1,219 @@
+package zelm.workbench;
+
+import java.io.BufferedOutputStream;
+import java.io.IOException;
+import java.io.OutputStream;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.Map;
+import java.util.TreeMap;
+import java.util.concurrent.TimeUnit;
+import java.util.function.IntConsumer;
+
+/** One trace made ready for replay, and its replays, each in a JVM of its own. */
+final class Replay {
+    /** Log lines by which the JVM's -Xcheck:jni reports a fault in native code. */
+    static final String[] JNI_WARNINGS = {
+        "WARNING in native method", "FATAL ERROR in native method", "WARNING: JNI local refs",
+    };
+
+    final String name;
+    final Path trace;  // the trace file the replaying JVM reads
+    final Trace.Header header;
+    final int ticks;
+    final Map<Integer, List<Integer>> expected = new TreeMap<>();
+    final Table table;  // per-tick readings, or null when not asked for
+
+    private Replay(String name, Path trace, Trace.Header header, int ticks, Table table) {
+        this.name = name;
+        this.trace = trace;
+        this.header = header;
+        this.ticks = ticks;
+        this.table = table;
+    }
+
+    /**
+     * Reads a trace or scenario through once, checking all of it before any
+     * replay starts; a scenario is generated into {@code work} first. With
+     * {@code readings} the per-tick readings are kept for the CSV and the plot.
+     */
+    static Replay prepare(Path file, String name, Path work, boolean readings, int loopTo)
+            throws BadInput, IOException {
+        Path trace = file;
+        String first = LineInput.firstLine(file, name);
+        if (first.startsWith(Scenario.MAGIC)) {
+            Scenario s = Scenario.parse(file, name);
+            trace = work.resolve("generated.trace");
+            try (OutputStream out = new BufferedOutputStream(Files.newOutputStream(trace), 1 << 16)) {
+                s.generate(new TraceWriter(out), loopTo);
+            }
+        } else if (loopTo > 0) {
+            throw new BadInput(name, 1, "only a scenario can be looped to a length");
+        }
+        try (TraceReader r = new TraceReader(trace, trace == file ? name : name + " (generated)")) {
+            Trace.Header h = r.header();
+            Table table = readings ? new Table() : null;
+            Readings model = readings ? new Readings(h) : null;
+            long[] row = new long[Readings.COLUMNS.length];
+            Map<Integer, List<Integer>> expected = new TreeMap<>();
+            Trace.Tick t;
+            while ((t = r.next()) != null) {
+                if (!t.expects.isEmpty()) expected.put(t.number, new ArrayList<>(t.expects));
+                if (model != null) {
+                    model.tick(t, row);
+                    long ms = t.timeMs >= 0 ? t.timeMs : h.intervalMs > 0 ? (long) (t.number - 1) * h.intervalMs : Readings.NONE;
+                    table.add(ms, row);
+                }
+            }
+            Replay p = new Replay(name, trace, h, r.ticksRead(), table);
+            p.expected.putAll(expected);
+            return p;
+        }
+    }
+
+    /** What one replay produced. */
+    static final class Result {
+        final int[] param;
+        final TreeMap<Integer, int[]> reports = new TreeMap<>();
+        int ticks;
+        long nanos;
+        String failure;  // null when the replay ran to its end without a JNI warning
+        Path log;
+        int logLines;
+        final List<String> jniWarnings = new ArrayList<>();
+
+        Result(int[] param) {
+            this.param = param;
+        }
+
+        int count(int state) {
+            int n = 0;
+            for (int[] r : reports.values()) for (int v : r) if (v == state) n++;
+            return n;
+        }
+    }
+
+    /**
+     * Replays the trace in a fresh JVM run with -Xcheck:jni, its fixture root
+     * under {@code dir}. {@code progress}, if not null, is told the ticks done.
+     */
+    Result run(String library, int[] param, Path dir, IntConsumer progress) throws IOException, InterruptedException {
+        Result res = new Result(param);
+        Path root = dir.resolve("root");
+        Files.createDirectories(root);
+        Path result = dir.resolve("reports");
+        Path progressFile = dir.resolve("progress");
+        res.log = dir.resolve("replay.log");
+
+        List<String> cmd = new ArrayList<>();
+        cmd.add(Path.of(System.getProperty("java.home"), "bin", "java").toString());
+        cmd.add("-Xcheck:jni");
+        cmd.add("-XX:+UseSerialGC");
+        cmd.add("-Djava.awt.headless=true");
+        cmd.add("-cp");
+        cmd.add(System.getProperty("java.class.path"));
+        cmd.add(ReplayWorker.class.getName());
+        cmd.add(trace.toString());
+        cmd.add(library);
+        cmd.add(result.toString());
+        if (param != null) {
+            cmd.add("--param");
+            cmd.add(Integer.toString(param[0]));
+            cmd.add(Integer.toString(param[1]));
+        }
+        if (progress != null) {
+            Files.write(progressFile, new byte[0]);
+            cmd.add("--progress");
+            cmd.add(progressFile.toString());
+        }
+        ProcessBuilder pb = new ProcessBuilder(cmd);
+        // The library reads ZELM_ROOT once, at its first node open: it must be in
+        // the environment the JVM starts with.
+        pb.environment().put("ZELM_ROOT", root.toString());
+        pb.redirectErrorStream(true);
+        pb.redirectOutput(res.log.toFile());
+        pb.redirectInput(ProcessBuilder.Redirect.from(new java.io.File("/dev/null")));
+        Process p = pb.start();
+        try {
+            while (!p.waitFor(200, TimeUnit.MILLISECONDS)) {
+                if (progress != null) {
+                    String s = new String(Files.readAllBytes(progressFile), StandardCharsets.US_ASCII).trim();
+                    if (!s.isEmpty()) progress.accept(Integer.parseInt(s));
+                }
+            }
+        } finally {
+            if (p.isAlive()) p.destroyForcibly();
+        }
+        int exit = p.exitValue();
+
+        List<String> log = Files.readAllLines(res.log, StandardCharsets.ISO_8859_1);
+        res.logLines = log.size();
+        for (String line : log) {
+            for (String w : JNI_WARNINGS) {
+                if (line.contains(w)) {
+                    res.jniWarnings.add(line);
+                    break;
+                }
+            }
+        }
+        boolean done = false;
+        if (Files.exists(result)) {
+            for (String line : Files.readAllLines(result, StandardCharsets.US_ASCII)) {
+                String[] w = line.split(" ");
+                if (w[0].equals("tick")) {
+                    int[] r = new int[w.length - 2];
+                    for (int i = 0; i < r.length; i++) r[i] = Integer.parseInt(w[i + 2]);
+                    res.reports.put(Integer.parseInt(w[1]), r);
+                } else if (w[0].equals("done")) {
+                    res.ticks = Integer.parseInt(w[1]);
+                    res.nanos = Long.parseLong(w[2]);
+                    done = true;
+                } else if (w[0].equals("error")) {
+                    res.failure = "tick " + w[1] + " threw " + line.substring(line.indexOf(' ', 6) + 1);
+                }
+            }
+        }
+        if (res.failure == null && exit != 0) {
+            res.failure = "the replaying JVM exited with status " + exit + (exit > 128 ? " (killed by signal " + (exit - 128) + ")" : "");
+        } else if (res.failure == null && !done) {
+            res.failure = "the replaying JVM stopped before the end of the trace";
+        }
+        if (!res.jniWarnings.isEmpty()) {
+            String jni = "the JVM reported " + res.jniWarnings.size() + " JNI warning(s), first: " + res.jniWarnings.get(0);
+            res.failure = res.failure == null ? jni : jni + "; and " + res.failure;
+        }
+        return res;
+    }
+
+    /** The last lines of a replay's log, for a failure message. */
+    static List<String> tail(Path log, int n) throws IOException {
+        List<String> all = Files.readAllLines(log, StandardCharsets.ISO_8859_1);
+        return all.subList(Math.max(0, all.size() - n), all.size());
+    }
+
+    /** Per-tick readings: a flat table of longs, {@link Readings#NONE} where unknown. */
+    static final class Table {
+        static final int WIDTH = Readings.COLUMNS.length + 1;  // time, then the readings
+        long[] data = new long[WIDTH * 1024];
+        int rows;
+
+        void add(long timeMs, long[] row) {
+            if ((rows + 1) * WIDTH > data.length) data = java.util.Arrays.copyOf(data, data.length * 2);
+            int at = rows * WIDTH;
+            data[at] = timeMs;
+            System.arraycopy(row, 0, data, at + 1, row.length);
+            rows++;
+        }
+
+        long time(int tickIndex) {
+            return data[tickIndex * WIDTH];
+        }
+
+        long get(int tickIndex, int column) {
+            return data[tickIndex * WIDTH + 1 + column];
+        }
+    }
+}

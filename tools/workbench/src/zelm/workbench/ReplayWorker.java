@@ -1,0 +1,108 @@
+package zelm.workbench;
+
+import com.android.server.zelm.LoadDetectMonitor;
+
+import java.io.BufferedWriter;
+import java.io.RandomAccessFile;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+
+/**
+ * The replaying JVM: loads the library, lays each tick's nodes into the fixture
+ * root named by ZELM_ROOT (only what changed, each file replaced atomically)
+ * and ticks the monitor, writing the reports of every tick to a result file.
+ * One process replays one trace, since the library's state lives as long as
+ * the process. The controlling workbench reads the result; it has already
+ * checked the trace, so a bad trace here is a fault of the caller.
+ *
+ * Usage: ReplayWorker TRACE LIBRARY RESULT [--param T G] [--progress FILE]
+ */
+public final class ReplayWorker {
+    private final FixtureRoot root;
+
+    private ReplayWorker(Path root) {
+        this.root = new FixtureRoot(root);
+    }
+
+    public static void main(String[] args) throws Exception {
+        if (args.length < 3) {
+            System.err.println("usage: ReplayWorker TRACE LIBRARY RESULT [--param T G] [--progress FILE]");
+            System.exit(2);
+        }
+        int[] param = null;
+        Path progress = null;
+        for (int i = 3; i < args.length; i++) {
+            if (args[i].equals("--param")) {
+                param = new int[] {Integer.parseInt(args[i + 1]), Integer.parseInt(args[i + 2])};
+                i += 2;
+            } else if (args[i].equals("--progress")) {
+                progress = Path.of(args[++i]);
+            } else {
+                throw new IllegalArgumentException("unknown option " + args[i]);
+            }
+        }
+        String rootEnv = System.getenv("ZELM_ROOT");
+        if (rootEnv == null || rootEnv.isEmpty()) throw new IllegalStateException("ZELM_ROOT is not set");
+        if (System.getenv("ZELM_WORKBENCH_SELFTEST_JNI_WARNING") != null) {
+            // Lets the workbench's own tests see that a JNI warning fails a run.
+            System.out.println("WARNING in native method: selftest of the JNI warning check");
+        }
+        new ReplayWorker(Path.of(rootEnv)).run(Path.of(args[0]), args[1], Path.of(args[2]), param, progress);
+    }
+
+    private void run(Path tracePath, String library, Path resultPath, int[] param, Path progressPath)
+            throws Exception {
+        try (TraceReader trace = new TraceReader(tracePath, tracePath.toString());
+             BufferedWriter result = Files.newBufferedWriter(resultPath, StandardCharsets.US_ASCII);
+             RandomAccessFile progress = progressPath == null ? null : new RandomAccessFile(progressPath.toFile(), "rw")) {
+            Trace.Header h = trace.header();
+            root.properties(h);
+            for (Trace.Entry e : h.nodes) root.lay(e);
+
+            System.load(library);
+            final StringBuilder reports = new StringBuilder();
+            LoadDetectMonitor monitor = new LoadDetectMonitor((m, state) -> reports.append(' ').append(state));
+            if (!h.initManual) monitor.init();
+            int[] p = param != null ? param : h.param;
+            if (p != null) monitor.changeParameter(p[0], p[1]);
+
+            long start = System.nanoTime();
+            int ticks = 0;
+            Trace.Tick t;
+            while ((t = trace.next()) != null) {
+                for (Trace.Entry e : t.entries) root.lay(e);
+                reports.setLength(0);
+                for (Trace.Action a : t.actions) {
+                    switch (a.verb) {
+                        case "init": monitor.init(); break;
+                        case "reset": monitor.reset(); break;
+                        default: monitor.changeParameter(a.triggerLimit, a.gpuHeavyLimit);
+                    }
+                }
+                try {
+                    monitor.tick();
+                } catch (RuntimeException | Error e) {
+                    result.write("error " + t.number + " " + e + "\n");
+                    result.flush();
+                    System.exit(3);
+                }
+                if (reports.length() > 0) {
+                    result.write("tick " + t.number);
+                    result.append(reports);
+                    result.write('\n');
+                }
+                ticks = t.number;
+                if (progress != null && (ticks & 1023) == 0) {
+                    progress.seek(0);
+                    progress.write((ticks + "\n").getBytes(StandardCharsets.US_ASCII));
+                }
+            }
+            long nanos = System.nanoTime() - start;
+            result.write("done " + ticks + " " + nanos + "\n");
+        } catch (BadInput e) {
+            System.err.println("zelm replay: " + e.getMessage());
+            System.exit(2);
+        }
+    }
+}

@@ -1,0 +1,373 @@
+package zelm.workbench;
+
+import java.io.ByteArrayOutputStream;
+import java.io.Closeable;
+import java.io.IOException;
+import java.nio.file.Path;
+import java.util.HashMap;
+import java.util.LinkedHashSet;
+import java.util.Map;
+import java.util.Set;
+
+/**
+ * Reads a trace one tick block at a time, so that replays of any length need
+ * no more memory than one block. Every rule of docs/trace-format.md is checked
+ * here; a violation is a {@link BadInput} naming the file and line.
+ */
+final class TraceReader implements Closeable {
+    private final LineInput in;
+    private final Trace.Header header = new Trace.Header();
+    private boolean headerDone;
+    private boolean ended;
+    private boolean pendingTick;  // in.line holds a "tick" line not yet consumed
+    private Set<String> tickNodes;  // the node set fixed by tick 1
+    private int lastTick;
+    private final ByteArrayOutputStream body = new ByteArrayOutputStream();
+
+    TraceReader(Path file, String name) throws BadInput, IOException {
+        in = new LineInput(file, name);
+    }
+
+    String name() {
+        return in.name;
+    }
+
+    int ticksRead() {
+        return lastTick;
+    }
+
+    /** Reads and checks everything before the first tick. */
+    Trace.Header header() throws BadInput, IOException {
+        if (headerDone) return header;
+        if (!in.next()) throw new BadInput(in.name, 0, "is empty, not a zelm trace");
+        String first = in.text();
+        if (!first.startsWith(Trace.MAGIC + " ")) {
+            throw in.error("not a zelm trace: the first line must be '" + Trace.MAGIC + " " + Trace.VERSION + "'");
+        }
+        String version = first.substring(Trace.MAGIC.length() + 1);
+        if (!version.equals(Integer.toString(Trace.VERSION))) {
+            throw in.error("trace format version '" + version + "' is not known (this workbench reads version "
+                           + Trace.VERSION + ")");
+        }
+        Map<String, Integer> seen = new HashMap<>();
+        int platformLine = 1;
+        int chipLine = 1;
+        while (true) {
+            if (!nextDirective()) break;
+            String line = in.text();
+            String word = keyword(line);
+            String rest = rest(line);
+            switch (word) {
+                case "tick":
+                    pendingTick = true;
+                    break;
+                case "title":
+                    header.title = rest;
+                    break;
+                case "interval-ms":
+                    header.intervalMs = parseInt(rest, "interval-ms", 1, Integer.MAX_VALUE);
+                    break;
+                case "prop": {
+                    int sp = rest.indexOf(' ');
+                    String name = sp < 0 ? rest : rest.substring(0, sp);
+                    if (!name.equals("ro.board.platform") && !name.equals("ro.chipname")) {
+                        throw in.error("unknown property '" + name + "' (the library reads ro.board.platform and ro.chipname)");
+                    }
+                    if (header.props.containsKey(name)) throw in.error("property " + name + " given twice");
+                    String value = "";
+                    if (sp >= 0) {
+                        ByteArrayOutputStream v = new ByteArrayOutputStream();
+                        String err = Escape.decode(in.line, 5 + sp + 1, in.length, v);
+                        if (err != null) throw in.error(err);
+                        value = v.toString(java.nio.charset.StandardCharsets.ISO_8859_1);
+                        if (value.indexOf('\n') >= 0 || value.indexOf('\r') >= 0 || value.indexOf('\0') >= 0) {
+                            throw in.error("a property value cannot hold a newline, carriage return or NUL");
+                        }
+                    }
+                    header.props.put(name, value);
+                    if (name.equals("ro.board.platform")) platformLine = in.number;
+                    else chipLine = in.number;
+                    break;
+                }
+                case "param": {
+                    String[] p = rest.split(" ", -1);
+                    if (p.length != 2) throw in.error("param needs two numbers: TRIGGER_LIMIT GPU_HEAVY_LIMIT");
+                    header.param = new int[] {parseInt(p[0], "trigger limit", Integer.MIN_VALUE, Integer.MAX_VALUE),
+                                              parseInt(p[1], "gpu heavy limit", Integer.MIN_VALUE, Integer.MAX_VALUE)};
+                    break;
+                }
+                case "init":
+                    if (!rest.equals("manual")) throw in.error("the only init directive is 'init manual'");
+                    header.initManual = true;
+                    break;
+                case "checked":
+                    if (!rest.isEmpty()) throw in.error("'checked' takes no argument");
+                    header.checked = true;
+                    break;
+                case "node":
+                case "absent":
+                case "link": {
+                    Trace.Entry e = entry(word, rest);
+                    Integer before = seen.put(e.path, in.number);
+                    if (before != null) throw in.error(e.path + " is given twice in the header (first on line " + before + ")");
+                    header.nodes.add(e);
+                    break;
+                }
+                case "do":
+                case "expect":
+                    throw in.error("'" + word + "' belongs in a tick block, after a 'tick' line");
+                case "end":
+                    throw in.error("the trace ends before its first tick");
+                default:
+                    throw unknownDirective(word);
+            }
+            if (pendingTick) break;
+        }
+        if (!pendingTick) throw new BadInput(in.name, in.number, "the trace has no tick");
+        String board = header.props.getOrDefault("ro.board.platform", "");
+        String chip = header.props.getOrDefault("ro.chipname", "");
+        StringBuilder why = new StringBuilder();
+        header.platform = Platform.of(board, chip, why);
+        if (header.platform == null) {
+            int line = board.equals(Platform.CHIP_BOARD) ? chipLine : platformLine;
+            throw new BadInput(in.name, line, why + ": the library would stay inert on it");
+        }
+        headerDone = true;
+        return header;
+    }
+
+    /** Reads the next tick block, or returns null after the last one. */
+    Trace.Tick next() throws BadInput, IOException {
+        header();
+        if (ended) return null;
+        if (!pendingTick) {
+            if (!nextDirective()) {
+                ended = true;
+                return null;
+            }
+            String word = keyword(in.text());
+            if (word.equals("end")) {
+                finishEnd();
+                return null;
+            }
+            if (!word.equals("tick")) throw unknownDirective(word);
+        }
+        pendingTick = false;
+
+        Trace.Tick tick = new Trace.Tick();
+        tick.line = in.number;
+        parseTickLine(tick, rest(in.text()));
+        Map<String, Integer> seen = new HashMap<>();
+        while (true) {
+            if (!nextDirective()) {
+                ended = true;
+                break;
+            }
+            String line = in.text();
+            String word = keyword(line);
+            String rest = rest(line);
+            if (word.equals("tick")) {
+                pendingTick = true;
+                break;
+            }
+            if (word.equals("end")) {
+                finishEnd();
+                break;
+            }
+            switch (word) {
+                case "node":
+                case "absent":
+                case "link": {
+                    Trace.Entry e = entry(word, rest);
+                    Integer before = seen.put(e.path, in.number);
+                    if (before != null) {
+                        throw in.error(e.path + " is given twice in tick " + tick.number + " (first on line " + before + ")");
+                    }
+                    if (tickNodes != null && !tickNodes.contains(e.path)) {
+                        throw in.error("tick " + tick.number + " gives " + e.path
+                                       + ", which tick 1 does not: every tick gives the same nodes");
+                    }
+                    tick.entries.add(e);
+                    break;
+                }
+                case "do":
+                    tick.actions.add(action(rest));
+                    break;
+                case "expect":
+                    if (rest.isEmpty()) throw in.error("expect needs at least one report name");
+                    for (String name : rest.split(" ", -1)) {
+                        int v = Trace.reportValue(name);
+                        if (v < 0) throw in.error("unknown report '" + name + "' (LOAD_NORMAL, LOAD_HEAVY or GPU_HEAVY)");
+                        tick.expects.add(v);
+                    }
+                    break;
+                case "title":
+                case "interval-ms":
+                case "prop":
+                case "param":
+                case "init":
+                case "checked":
+                    throw in.error("'" + word + "' belongs in the header, before the first tick");
+                default:
+                    throw unknownDirective(word);
+            }
+        }
+        if (tickNodes == null) {
+            tickNodes = new LinkedHashSet<>(seen.keySet());
+        } else if (seen.size() != tickNodes.size()) {
+            for (String path : tickNodes) {
+                if (!seen.containsKey(path)) {
+                    throw new BadInput(in.name, tick.line, "tick " + tick.number + " does not give " + path
+                                       + ": every tick gives each node of tick 1, as node, absent or link");
+                }
+            }
+        }
+        lastTick = tick.number;
+        return tick;
+    }
+
+    private void parseTickLine(Trace.Tick tick, String rest) throws BadInput {
+        String[] p = rest.split(" ", -1);
+        if (p.length < 1 || p.length > 2 || p[0].isEmpty()) throw in.error("a tick line is 'tick N' or 'tick N t=MS'");
+        tick.number = parseInt(p[0], "tick number", 1, Integer.MAX_VALUE);
+        if (tick.number != lastTick + 1) {
+            throw in.error("tick " + tick.number + " out of order: expected tick " + (lastTick + 1));
+        }
+        if (p.length == 2) {
+            if (!p[1].startsWith("t=")) throw in.error("a tick line is 'tick N' or 'tick N t=MS'");
+            tick.timeMs = parseLong(p[1].substring(2), "tick time");
+        }
+    }
+
+    private void finishEnd() throws BadInput, IOException {
+        if (!in.text().equals("end")) throw in.error("'end' takes no argument");
+        ended = true;
+        if (nextDirective()) throw in.error("nothing may follow 'end'");
+    }
+
+    private Trace.Action action(String rest) throws BadInput {
+        String[] p = rest.split(" ", -1);
+        switch (p[0]) {
+            case "init":
+            case "reset":
+                if (p.length != 1) throw in.error("'do " + p[0] + "' takes no argument");
+                return new Trace.Action(p[0], 0, 0);
+            case "param":
+                if (p.length != 3) throw in.error("'do param' needs two numbers: TRIGGER_LIMIT GPU_HEAVY_LIMIT");
+                return new Trace.Action("param", parseInt(p[1], "trigger limit", Integer.MIN_VALUE, Integer.MAX_VALUE),
+                                        parseInt(p[2], "gpu heavy limit", Integer.MIN_VALUE, Integer.MAX_VALUE));
+            default:
+                throw in.error("unknown action 'do " + rest + "' (init, reset or param T G)");
+        }
+    }
+
+    /** A node, absent or link directive, with the body of a node read up to the next directive. */
+    private Trace.Entry entry(String word, String rest) throws BadInput, IOException {
+        int line = in.number;
+        String path = rest;
+        String target = null;
+        if (word.equals("link")) {
+            int sp = rest.indexOf(' ');
+            if (sp < 0) throw in.error("link needs a node path and a target: link PATH TARGET");
+            path = rest.substring(0, sp);
+            target = rest.substring(sp + 1);
+            checkLinkTarget(target);
+        }
+        if (path.isEmpty()) throw in.error(word + " needs a node path");
+        if (path.indexOf(' ') >= 0) throw in.error("unexpected text after the node path");
+        if (!Platform.KNOWN_NODES.contains(path)) {
+            throw in.error("unknown node " + path + " (not a node the library reads)");
+        }
+        if (word.equals("absent")) return new Trace.Entry(path, Trace.Kind.ABSENT, null, null, line);
+        if (word.equals("link")) return new Trace.Entry(path, Trace.Kind.LINK, null, target, line);
+        body.reset();
+        while (nextLine()) {
+            if (in.length == 0 || in.line[0] == '#') continue;
+            byte c = in.line[0];
+            if (c != '|' && c != ':') {
+                heldLine = true;
+                break;
+            }
+            String err = Escape.decode(in.line, 1, in.length, body);
+            if (err != null) throw in.error(err);
+            if (c == '|') body.write('\n');
+        }
+        return new Trace.Entry(path, Trace.Kind.CONTENT, body.toByteArray(), null, line);
+    }
+
+    private void checkLinkTarget(String target) throws BadInput {
+        boolean ok = (target.startsWith("/proc/") || target.startsWith("/sys/")) && target.indexOf(' ') < 0;
+        if (ok) {
+            for (String part : target.substring(1).split("/", -1)) {
+                if (part.isEmpty() || part.equals(".") || part.equals("..")) ok = false;
+            }
+        }
+        if (!ok) throw in.error("a link target must be a plain absolute path under /proc/ or /sys/: " + target);
+    }
+
+    // A node body ends at the first line that is not a body line; that line is
+    // held back and handed to the next caller of nextDirective().
+    private boolean heldLine;
+
+    private boolean nextLine() throws BadInput, IOException {
+        if (!in.next()) return false;
+        for (int i = 0; i < in.length; i++) {
+            int b = in.line[i] & 0xff;
+            if (b < 0x20 || b > 0x7e) {
+                throw in.error(String.format("raw byte 0x%02x at column %d: write it as \\x%02x inside a node body",
+                                             b, i + 1, b));
+            }
+        }
+        return true;
+    }
+
+    /** Moves to the next directive line, skipping comments and blank lines; false at the end of the file. */
+    private boolean nextDirective() throws BadInput, IOException {
+        while (true) {
+            if (heldLine) {
+                heldLine = false;
+            } else if (!nextLine()) {
+                return false;
+            }
+            if (in.length == 0 || in.line[0] == '#') continue;
+            if (in.line[0] == '|' || in.line[0] == ':') {
+                throw in.error("a body line ('" + (char) in.line[0] + "') outside a node: body lines follow a 'node PATH' line");
+            }
+            return true;
+        }
+    }
+
+    private BadInput unknownDirective(String word) {
+        return in.error("malformed line: unknown directive '" + word + "'");
+    }
+
+    private static String keyword(String line) {
+        int sp = line.indexOf(' ');
+        return sp < 0 ? line : line.substring(0, sp);
+    }
+
+    private static String rest(String line) {
+        int sp = line.indexOf(' ');
+        return sp < 0 ? "" : line.substring(sp + 1);
+    }
+
+    private int parseInt(String s, String what, int min, int max) throws BadInput {
+        long v = parseLong(s, what);
+        if (v < min || v > max) throw in.error(what + " out of range: " + s);
+        return (int) v;
+    }
+
+    private long parseLong(String s, String what) throws BadInput {
+        try {
+            if (s.startsWith("+")) throw new NumberFormatException();
+            return Long.parseLong(s);
+        } catch (NumberFormatException e) {
+            throw in.error(what + " is not a number: '" + s + "'");
+        }
+    }
+
+    @Override
+    public void close() throws IOException {
+        in.close();
+    }
+}

@@ -1,0 +1,76 @@
+package zelm.workbench;
+
+import java.io.ByteArrayOutputStream;
+import java.io.IOException;
+import java.io.OutputStream;
+import java.nio.charset.StandardCharsets;
+import java.util.List;
+import java.util.Map;
+
+/** Writes traces in the canonical form of docs/trace-format.md. */
+final class TraceWriter {
+    private final OutputStream out;
+    private final ByteArrayOutputStream buf = new ByteArrayOutputStream(1 << 14);
+
+    TraceWriter(OutputStream out) {
+        this.out = out;
+    }
+
+    void header(Trace.Header h, List<String> comments) throws IOException {
+        text(Trace.MAGIC + " " + Trace.VERSION);
+        for (String c : comments) text(c.isEmpty() ? "#" : "# " + c);
+        if (!h.title.isEmpty()) text("title " + h.title);
+        if (h.intervalMs > 0) text("interval-ms " + h.intervalMs);
+        for (Map.Entry<String, String> p : h.props.entrySet()) {
+            text("prop " + p.getKey() + " " + Escape.encodeText(p.getValue()));
+        }
+        if (h.param != null) text("param " + h.param[0] + " " + h.param[1]);
+        if (h.initManual) text("init manual");
+        if (h.checked) text("checked");
+        for (Trace.Entry e : h.nodes) entry(e);
+        flush();
+    }
+
+    void tick(Trace.Tick t) throws IOException {
+        text(t.timeMs >= 0 ? "tick " + t.number + " t=" + t.timeMs : "tick " + t.number);
+        for (Trace.Entry e : t.entries) entry(e);
+        for (Trace.Action a : t.actions) text("do " + a);
+        if (!t.expects.isEmpty()) {
+            StringBuilder sb = new StringBuilder("expect");
+            for (int v : t.expects) sb.append(' ').append(Trace.reportName(v));
+            text(sb.toString());
+        }
+        if (buf.size() > (1 << 16)) flush();
+    }
+
+    void end() throws IOException {
+        text("end");
+        flush();
+        out.flush();
+    }
+
+    private void entry(Trace.Entry e) {
+        switch (e.kind) {
+            case ABSENT:
+                text("absent " + e.path);
+                break;
+            case LINK:
+                text("link " + e.path + " " + e.target);
+                break;
+            default:
+                text("node " + e.path);
+                Escape.encodeBody(e.content, buf);
+        }
+    }
+
+    private void text(String line) {
+        byte[] b = line.getBytes(StandardCharsets.ISO_8859_1);
+        buf.write(b, 0, b.length);
+        buf.write('\n');
+    }
+
+    private void flush() throws IOException {
+        buf.writeTo(out);
+        buf.reset();
+    }
+}
