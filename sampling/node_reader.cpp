@@ -31,7 +31,9 @@ bool refill(line_reader* r) {
         r->input_done = true;
         return false;
     }
-    if (static_cast<size_t>(n) < sizeof(r->chunk)) r->input_done = true;  // short read: the end
+    // A short read is not the end here: a procfs file made of records
+    // (/proc/schedstat has one per CPU) hands out as many whole records as
+    // fit its page on each read, so only a read of nothing ends the input.
     r->data = r->chunk;
     r->length = static_cast<size_t>(n);
     r->pos = 0;

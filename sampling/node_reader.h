@@ -23,12 +23,13 @@ constexpr size_t kNodePageSize = 4096;
 // A whole-value node's scan text: the page and its terminating NUL.
 constexpr size_t kNodeTextSize = kNodePageSize + 1;
 
-// Reads the node at `path` (a device path) into `buf`, at most `cap` bytes.
-// Reading stops at a short read (the end, for sysfs, procfs and regular
-// files), at a full buffer or at a read error: a directory opens but cannot
-// be read, which is an empty input, as it is for fscanf. Returns the number
-// of bytes read, or -1 when the node cannot be opened. The descriptor is
-// closed before returning.
+// Reads the whole-value node at `path` (a device path) into `buf`, at most
+// `cap` bytes. Reading stops at a short read (the end: a sysfs attribute
+// shows its value in one piece, and a regular file has no more), at a full
+// buffer or at a read error: a directory opens but cannot be read, which is
+// an empty input, as it is for fscanf. Returns the number of bytes read, or
+// -1 when the node cannot be opened. The descriptor is closed before
+// returning.
 ssize_t read_node(const char* path, char* buf, size_t cap);
 
 // Turns node bytes into a string that sscanf scans exactly as fscanf scans
@@ -43,7 +44,10 @@ void node_text_from_bytes(const char* data, size_t length, char* text);
 // False when the node cannot be opened.
 bool read_node_text(const char* path, char* text);
 
-// fgets(line, size, f) over a descriptor or a memory buffer.
+// fgets(line, size, f) over a descriptor or a memory buffer. The descriptor
+// is read in chunks until a read returns nothing (or fails, which ends the
+// input the same way); a line-structured reading that has what it needs
+// stops early and reads no further.
 constexpr size_t kLineChunkSize = 4096;
 
 struct line_reader {

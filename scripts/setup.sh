@@ -13,6 +13,10 @@ android-liblog-dev
 libgtest-dev
 libgmock-dev
 binutils
+libjfreechart-java
+fonts-dejavu-core
+mksh
+toybox
 "
 
 missing=""

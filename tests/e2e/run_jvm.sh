@@ -5,6 +5,8 @@
 #  - neither output holds a JNI check warning or error;
 #  - the Android log lines on stderr, reduced to "TAG P message", equal EXPECTED_LOG.
 # usage: run_jvm.sh JAVA CLASSPATH LIBRARY MAIN_CLASS EXPECTED_LOG
+# ZELM_E2E_ENV, when set, holds NAME=VALUE words put into the JVM's environment
+# alone (not the checks'): a sanitizer runtime to preload and its options.
 set -u
 java=$1 classpath=$2 library=$3 main=$4 expected=$5
 
@@ -12,7 +14,8 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/zelm-e2e.XXXXXX") || exit 1
 trap 'rm -rf "$work"' EXIT INT TERM
 mkdir "$work/root"
 
-ZELM_ROOT="$work/root" "$java" -Xcheck:jni -Djava.awt.headless=true \
+# shellcheck disable=SC2086 # ZELM_E2E_ENV is a list of words
+ZELM_ROOT="$work/root" env ${ZELM_E2E_ENV:-} "$java" -Xcheck:jni -Djava.awt.headless=true \
     -Dzelm.library="$library" -cp "$classpath" "$main" >"$work/out" 2>"$work/err"
 rc=$?
 cat "$work/out"

@@ -1,7 +1,13 @@
 // GPU clock, GPU load and CPU frequency readings: the parsers over bytes and
 // the readings over fixture nodes.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -12,6 +18,7 @@
 #include "sampling/sampling.h"
 #include "tests/support/fixture_root.h"
 #include "tests/support/library_state.h"
+#include "tests/support/stderr_capture.h"
 
 namespace android {
 namespace {
@@ -305,12 +312,14 @@ TEST_F(Readings, ProbingBoardsReadTheProbedCpu) {
         for (const online_case& c : cases) {
             SCOPED_TRACE(std::string(board) + " online " + c.list);
             shared_root().write(kOnlineNode, c.list);
+            testing::stderr_capture quiet;  // "0-3" is logged as out of range
             const int row = get_cpufreq_path();
             ASSERT_GE(row, 0);
             ASSERT_LE(row, 7);
             strcpy(g_profile.cpufreq_path, "/stale");
             uint64_t freq = 0;
             ASSERT_TRUE(read_cpu_freq(&freq));
+            quiet.finish();
             EXPECT_STREQ(g_profile.cpufreq_path, cpufreq_node_table[row]);
             EXPECT_EQ(freq, 1000000u + static_cast<uint64_t>(row));
         }
@@ -444,6 +453,45 @@ TEST(LinePieces, SplitAsFgetsDoes) {
         }
         line_reader_close(&from_node);
     }
+}
+
+// A procfs file of records hands out a few whole records per read: a short
+// read is not the end of a line-structured node.
+TEST(LinePieces, ShortReadsAreNotTheEnd) {
+    const std::string node = "/proc/test_fifo";
+    const std::string fifo = shared_root().path() + node;
+    shared_root().write(node, "");  // its directory
+    shared_root().remove(node);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string expected;
+    for (int cpu = 0; cpu < 8; ++cpu) expected += "cpu" + std::to_string(cpu) + " 0 0 0 0 0 0 1 2 3\n";
+    // A reader that stopped early must fail the test, not kill it.
+    struct sigaction ignore = {}, saved = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &saved);
+    std::thread writer([&] {
+        int fd = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        // one record per write, each read sees only what has been written
+        for (size_t pos = 0; pos < expected.size();) {
+            size_t end = expected.find('\n', pos) + 1;
+            if (write(fd, expected.data() + pos, end - pos) < 0) break;
+            pos = end;
+            usleep(5000);
+        }
+        close(fd);
+    });
+    line_reader reader;
+    ASSERT_TRUE(line_reader_open(&reader, node.c_str()));
+    std::string joined;
+    char line[100];
+    size_t n;
+    while ((n = read_line_piece(&reader, line, 100)) > 0) joined.append(line, n);
+    line_reader_close(&reader);
+    writer.join();
+    sigaction(SIGPIPE, &saved, nullptr);
+    EXPECT_EQ(joined, expected);
+    shared_root().remove(node);
 }
 
 TEST(LinePieces, NodeAndMemoryAgreeAcrossReadChunks) {

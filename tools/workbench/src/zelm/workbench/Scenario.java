@@ -337,7 +337,7 @@ final class Scenario {
         h.title = title;
         h.intervalMs = intervalMs;
         h.props.put("ro.board.platform", platform.board);
-        h.props.put("ro.chipname", platform.chip);
+        if (platform.kind == Platform.Kind.CHIP_FAMILY) h.props.put("ro.chipname", platform.chip);
         h.param = param;
         h.initManual = initManual;
         h.checked = checked && loopTo <= 0;
@@ -489,15 +489,11 @@ final class Scenario {
                 if (!p.online[i]) continue;
                 sb.append("cpu").append(i).append(" 0 0 0 0 0 0 ").append(runNs[i]).append(' ')
                   .append(waitNs[i]).append(' ').append(slices[i]).append('\n');
+                // One scheduling domain, its counters shortened: the trace stays
+                // small and the lines keep the kernel's shape.
                 int cluster = cpus > 4 ? (i < 4 ? 0x0f : 0xf0) : (1 << cpus) - 1;
-                sb.append("domain0 ").append(String.format("%02x", cluster));
-                for (int k = 0; k < 36; k++) sb.append(" 0");
-                sb.append('\n');
-                if (cpus > 4) {
-                    sb.append("domain1 ").append(String.format("%02x", (1 << cpus) - 1));
-                    for (int k = 0; k < 36; k++) sb.append(" 0");
-                    sb.append('\n');
-                }
+                sb.append("domain0 ").append(String.format("%02x", cluster)).append(' ').append(slices[i] / 9)
+                  .append(" 0 0 ").append(slices[i] / 31).append(" 0 0 0 0\n");
             }
             return ascii(sb.toString());
         }

@@ -4,8 +4,8 @@ import java.awt.BasicStroke;
 import java.awt.Color;
 import java.awt.Font;
 import java.awt.geom.Path2D;
-import java.io.File;
 import java.io.IOException;
+import java.io.OutputStream;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.Map;
@@ -37,7 +37,7 @@ final class Timeline {
     private static final Color NORMAL_LINE = new Color(30, 140, 60);
     private static final Color GPU_HEAVY = new Color(130, 40, 170);
 
-    static void draw(File out, Replay replay, Replay.Result result, List<int[]> heavyWindows) throws IOException {
+    static void draw(OutputStream out, Replay replay, Replay.Result result, List<int[]> heavyWindows) throws IOException {
         Replay.Table t = replay.table;
         int n = t.rows;
         int bucket = Math.max(1, (n + MAX_POINTS - 1) / MAX_POINTS);
@@ -58,11 +58,13 @@ final class Timeline {
 
         NumberAxis pct = new NumberAxis("slot load %");
         pct.setRange(0, 105);
+        pct.setTickUnit(new org.jfree.chart.axis.NumberTickUnit(10));
         XYPlot loadPlot = new XYPlot(loads, null, pct, lines(new Color(31, 119, 180), new Color(44, 160, 44),
                                                              new Color(255, 127, 14), new Color(148, 103, 189)));
 
         NumberAxis gpuPct = new NumberAxis("GPU load %");
         gpuPct.setRange(0, 110);
+        gpuPct.setTickUnit(new org.jfree.chart.axis.NumberTickUnit(20));
         XYLineAndShapeRenderer gpuRenderer = lines(new Color(214, 39, 40), GPU_HEAVY);
         gpuRenderer.setSeriesLinesVisible(1, false);
         gpuRenderer.setSeriesShapesVisible(1, true);
@@ -124,7 +126,7 @@ final class Timeline {
            .append("; red band: heavy (LOAD_HEAVY until LOAD_NORMAL); grey band: ended ticks");
         if (bucket > 1) sub.append("; each point is the mean of ").append(bucket).append(" ticks");
         chart.addSubtitle(new TextTitle(sub.toString(), new Font(Font.SANS_SERIF, Font.PLAIN, 12)));
-        ChartUtilities.saveChartAsPNG(out, chart, 1400, 900);
+        ChartUtilities.writeChartAsPNG(out, chart, 1400, 900);
     }
 
     private static XYSeries series(String name, Replay.Table t, int column, int bucket, double divide) {

@@ -22,7 +22,7 @@ final class TraceWriter {
         if (!h.title.isEmpty()) text("title " + h.title);
         if (h.intervalMs > 0) text("interval-ms " + h.intervalMs);
         for (Map.Entry<String, String> p : h.props.entrySet()) {
-            text("prop " + p.getKey() + " " + Escape.encodeText(p.getValue()));
+            text(p.getValue().isEmpty() ? "prop " + p.getKey() : "prop " + p.getKey() + " " + Escape.encodeText(p.getValue()));
         }
         if (h.param != null) text("param " + h.param[0] + " " + h.param[1]);
         if (h.initManual) text("init manual");
