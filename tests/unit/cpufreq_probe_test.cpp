@@ -1,4 +1,5 @@
 // The online-CPU probe: which CPU's frequency node "msm8976" and "msm8952" read.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -195,6 +196,7 @@ TEST_P(ProbeFailure, UnseekableNodeLogsTheSeekError) {
     EXPECT_EQ(got.index, 0);
     EXPECT_EQ(got.messages, std::vector<std::string>{kSeekError});
     char left[8];
+    fcntl(fds[0], F_SETFL, O_NONBLOCK);  // a probe that drained the pipe must not hang the test
     EXPECT_EQ(read(fds[0], left, sizeof(left)), 4) << "the probe consumed the pipe";
     close(fds[0]);
     close(fds[1]);

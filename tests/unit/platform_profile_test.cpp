@@ -298,6 +298,11 @@ struct kernel_max_case {
     std::optional<int32_t> value;  // nullopt: nothing converts
 };
 
+void PrintTo(const kernel_max_case& c, std::ostream* os) {
+    *os << ::testing::PrintToString(c.content) << " -> "
+        << (c.value ? std::to_string(*c.value) : std::string("unchanged"));
+}
+
 class KernelMaxContent : public PlatformIdentify,
                          public ::testing::WithParamInterface<kernel_max_case> {};
 

@@ -34,18 +34,22 @@ final class Readings {
     private final long[] prevIdle = new long[4];
     private final long[] prevTotal = new long[4];
     private boolean prevKnown = true;
+    private boolean initialised;
 
     Readings(Trace.Header header) {
         platform = header.platform;
+        initialised = !header.initManual;
         for (Trace.Entry e : header.nodes) view.put(e.path, e);
     }
 
     /** Fills row (one value per column, NONE where unknown) for the tick. */
     void tick(Trace.Tick t, long[] row) {
         for (Trace.Entry e : t.entries) view.put(e.path, e);
+        for (Trace.Action a : t.actions) if (a.verb.equals("init")) initialised = true;
         java.util.Arrays.fill(row, NONE);
 
-        boolean complete = true;
+        // Until init() has selected the GPU nodes every tick ends at its first reading.
+        boolean complete = initialised;
         boolean known = true;
         // GPU clock
         Trace.Entry clock = view.get(platform.gpuClockNode);
@@ -66,7 +70,7 @@ final class Readings {
         // GPU load
         Trace.Entry load = view.get(platform.gpuLoadNode);
         if (load == null || load.kind == Trace.Kind.ABSENT) {
-            if (complete) complete = false;
+            complete = false;
         } else if (load.kind == Trace.Kind.LINK) {
             known = false;
         } else {
