@@ -2,7 +2,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -69,6 +71,8 @@ struct prop_case {
     std::string value;
 };
 
+void PrintTo(const prop_case& c, std::ostream* os) { *os << c.what; }
+
 class BuildProp : public ::testing::TestWithParam<prop_case> {};
 
 TEST_P(BuildProp, ReadsAsAndroid) {
@@ -101,7 +105,12 @@ INSTANTIATE_TEST_SUITE_P(
         prop_case{"91 bytes kept", "ro.x=" + k91 + "\n", "ro.x", k91},
         prop_case{"200 bytes cut to 91", "ro.x=" + std::string(200, 'v') + "\n", "ro.x", k91},
         prop_case{"92 bytes then CR cut to 91", "ro.x=" + k91 + "w\r\n", "ro.x", k91},
-        prop_case{"NUL ends the value", std::string("ro.x=ab\0cd\n", 11), "ro.x", "ab"}));
+        prop_case{"NUL ends the value", std::string("ro.x=ab\0cd\n", 11), "ro.x", "ab"}),
+    [](const ::testing::TestParamInfo<prop_case>& info) {
+        std::string name;
+        for (const char* p = info.param.what; *p; ++p) name += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return name;
+    });
 
 TEST(BuildPropFile, MissingFileOrDirectoryReadsEmpty) {
     shared_root().remove("/system/build.prop");
