@@ -59,7 +59,9 @@ probe_outcome run_probe() {
 }
 
 std::string test_name(std::string s) {
-    std::string out;
+    const size_t full = s.size();
+    if (full > 24) s = s.substr(0, 24);
+    std::string out = full > 24 ? "len" + std::to_string(full) + "_" : "";
     for (char c : s) {
         if (isalnum(static_cast<unsigned char>(c))) {
             out += c;
@@ -83,7 +85,10 @@ struct online_case {
 };
 
 void PrintTo(const online_case& c, std::ostream* os) {
-    *os << ::testing::PrintToString(c.online) << " -> " << c.index;
+    // Long padded lists stay readable in test listings.
+    *os << ::testing::PrintToString(c.online.substr(0, 24))
+        << (c.online.size() > 24 ? "... (" + std::to_string(c.online.size()) + " bytes)" : "")
+        << " -> " << c.index;
 }
 
 // ---- the two platforms that read the upper cluster's first online CPU

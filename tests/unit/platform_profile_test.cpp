@@ -299,7 +299,9 @@ struct kernel_max_case {
 };
 
 void PrintTo(const kernel_max_case& c, std::ostream* os) {
-    *os << ::testing::PrintToString(c.content) << " -> "
+    *os << ::testing::PrintToString(c.content.substr(0, 24))
+        << (c.content.size() > 24 ? "... (" + std::to_string(c.content.size()) + " bytes)" : "")
+        << " -> "
         << (c.value ? std::to_string(*c.value) : std::string("unchanged"));
 }
 

@@ -3,8 +3,9 @@
 # zelm trace (docs/trace-format.md) on standard output.
 #
 # Runs on a device through `adb shell` (mksh with toybox) and on a Linux host
-# (dash, bash, busybox): plain POSIX sh, and of outside commands only cat, od,
-# grep, sed and sleep. Messages go to standard error.
+# (dash, bash): plain POSIX sh, and of outside commands only cat, od, grep,
+# sed, sleep, mkdir and rm, all of them in toybox (and getprop on a device).
+# Messages go to standard error.
 #
 #   sh zelm-record.sh [-i INTERVAL_MS] [-d SECONDS | -n TICKS] [-r ROOT]
 #
@@ -115,6 +116,7 @@ escape() {
     while :; do
         case $rest in
             *\\*)
+                # shellcheck disable=SC1003 # two backslashes, quoted
                 escaped=$escaped${rest%%\\*}'\\'
                 rest=${rest#*\\}
                 ;;
@@ -157,14 +159,6 @@ body() {
 
 # ---- the nodes
 
-node_path() {
-    if [ -n "$root" ]; then
-        emit "$root$1"
-    else
-        emit "$1"
-    fi
-}
-
 board=$(prop ro.board.platform)
 chip=$(prop ro.chipname)
 
@@ -191,17 +185,17 @@ if [ -z "$gpu" ]; then
     printf '%s: ro.board.platform "%s" (ro.chipname "%s") is not a platform the library knows; recording every GPU node found\n' \
         "$me" "$board" "$chip" >&2
     for n in $kgsl; do
-        [ -e "$(node_path "$n")" ] && gpu="$gpu $n"
+        [ -e "$root$n" ] && gpu="$gpu $n"
     done
     for d in $mali_dirs; do
-        [ -e "$(node_path "$d/clock")" ] && gpu="$gpu $d/clock $d/utilization"
+        [ -e "$root$d/clock" ] && gpu="$gpu $d/clock $d/utilization"
     done
 fi
 
 kernel_max=/sys/devices/system/cpu/kernel_max
 last_cpu=7
-if [ -r "$(node_path $kernel_max)" ]; then
-    read -r km < "$(node_path $kernel_max)"
+if [ -r "$root$kernel_max" ]; then
+    read -r km < "$root$kernel_max"
     case $km in
         '' | *[!0-9]*) ;;
         *) [ "$km" -lt 7 ] && last_cpu=$km ;;
@@ -218,7 +212,7 @@ done
 nodes="$gpu $cpufreq /sys/devices/system/cpu/online /proc/stat /proc/schedstat /sys/class/ulk/ulk_heavy_cpu/heavy_task_cpu"
 
 for n in $nodes $kernel_max; do
-    f=$(node_path "$n")
+    f=$root$n
     if [ -e "$f" ] && [ ! -r "$f" ]; then
         printf '%s: %s exists but cannot be read here; it is recorded as absent\n' "$me" "$n" >&2
     fi
@@ -226,8 +220,7 @@ done
 
 # Snapshots one node into a file: the node is read once, by one cat.
 snapshot() {
-    f=$(node_path "$1")
-    [ -r "$f" ] && cat "$f" > "$2" 2>/dev/null
+    [ -r "$root$1" ] && cat "$root$1" > "$2" 2>/dev/null
 }
 
 # ---- time, from /proc/uptime (centiseconds) where it can be read
@@ -282,8 +275,11 @@ while [ "$n" -le "$ticks" ] && [ "$stop" = 0 ]; do
     i=0
     for node in $nodes; do
         i=$((i + 1))
-        rm -f "$work/n.$i"
-        snapshot "$node" "$work/n.$i" || rm -f "$work/n.$i"
+        if snapshot "$node" "$work/n.$i"; then
+            eval "have_$i=1"
+        else
+            eval "have_$i=0"
+        fi
     done
     # One look for odd bytes over the whole tick; only then node by node.
     mode=plain
@@ -300,7 +296,9 @@ while [ "$n" -le "$ticks" ] && [ "$stop" = 0 ]; do
         i=0
         for node in $nodes; do
             i=$((i + 1))
-            if [ -e "$work/n.$i" ]; then
+            have=0
+            eval "have=\$have_$i"
+            if [ "$have" = 1 ]; then
                 emit "node $node"
                 body "$work/n.$i" "$mode"
             else
