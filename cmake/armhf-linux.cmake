@@ -24,5 +24,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 
 # ctest and gtest_discover_tests run every test binary through the emulator.
+# The binaries run against the multiarch armhf libc (libc6:armhf, which
+# android-liblog:armhf brings): its loader is at /lib/ld-linux-armhf.so.3, so
+# qemu needs no -L. With -L /usr/arm-linux-gnueabihf the cross sysroot's loader
+# and libc would mix with the multiarch libraries of another glibc build, and
+# the first thread a test starts crashes.
 find_program(ZELM_QEMU_ARM qemu-arm REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${ZELM_QEMU_ARM} -L /usr/arm-linux-gnueabihf)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${ZELM_QEMU_ARM})

@@ -1,7 +1,7 @@
 #define LOG_TAG "LoadDetectMonitor"
 
 #include <jni.h>
-#include <log/log.h>
+#include "os/zelm_log.h"
 
 #include "detect/detector_state.h"
 #include "jni/monitor_binding.h"

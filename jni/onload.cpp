@@ -1,7 +1,7 @@
 #define LOG_TAG "ZELM_ONLOAD"
 
 #include <jni.h>
-#include <log/log.h>
+#include "os/zelm_log.h"
 
 namespace android {
 int register_android_server_zelm_CustomFrequencyManagerService(JNIEnv* env);

@@ -2,7 +2,7 @@
 
 #include "jni/report_channel.h"
 
-#include <log/log.h>
+#include "os/zelm_log.h"
 
 #include "jni/monitor_binding.h"
 

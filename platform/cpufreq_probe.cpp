@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include <log/log.h>
+#include "os/zelm_log.h"
 
 #include "os/zelm_os.h"
 #include "platform/platform_profile.h"

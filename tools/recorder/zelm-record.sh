@@ -28,13 +28,27 @@ seconds=60
 ticks=
 root=
 
+# A raw writer: mksh's echo (and dash's) expand backslashes, and mksh has no
+# printf builtin, so use print -r where the shell has it.
+if (print -r -- x) >/dev/null 2>&1; then
+    emit() { print -r -- "$1"; }
+    cr=$(print '\r')
+else
+    emit() { printf '%s\n' "$1"; }
+    cr=$(printf '\r')
+fi
+
+say() {
+    emit "$me: $*" >&2
+}
+
 die() {
-    printf '%s: %s\n' "$me" "$*" >&2
+    say "$@"
     exit 2
 }
 
 usage() {
-    printf 'usage: sh zelm-record.sh [-i INTERVAL_MS] [-d SECONDS | -n TICKS] [-r ROOT]\n' >&2
+    emit "usage: sh zelm-record.sh [-i INTERVAL_MS] [-d SECONDS | -n TICKS] [-r ROOT]" >&2
     exit 2
 }
 
@@ -51,7 +65,7 @@ while [ $# -gt 0 ]; do
         -n) [ $# -ge 2 ] || usage; number -n "$2"; ticks=$2; shift 2 ;;
         -r) [ $# -ge 2 ] || usage; root=${2%/}; shift 2 ;;
         -h | --help) usage ;;
-        *) printf '%s: unknown argument %s\n' "$me" "$1" >&2; usage ;;
+        *) say "unknown argument $1"; usage ;;
     esac
 done
 [ "$interval" -gt 0 ] || die "-i must be at least 1"
@@ -62,14 +76,6 @@ fi
 [ "$ticks" -gt 0 ] || die "-n must be at least 1"
 if [ -n "$root" ] && [ ! -d "$root" ]; then
     die "no fixture root $root"
-fi
-
-# A raw writer: mksh's echo (and dash's) expand backslashes, and mksh has no
-# printf builtin, so use print -r where the shell has it.
-if (print -r -- x) >/dev/null 2>&1; then
-    emit() { print -r -- "$1"; }
-else
-    emit() { printf '%s\n' "$1"; }
 fi
 
 tmp=${TMPDIR:-/data/local/tmp}
@@ -89,7 +95,7 @@ prop_from_file() {
         case $line in
             "$1="*)
                 line=${line#*=}
-                line=${line%"$(printf '\r')"}
+                line=${line%"$cr"}
                 emit "$line"
                 return 0
                 ;;
@@ -182,8 +188,7 @@ case $board in
         ;;
 esac
 if [ -z "$gpu" ]; then
-    printf '%s: ro.board.platform "%s" (ro.chipname "%s") is not a platform the library knows; recording every GPU node found\n' \
-        "$me" "$board" "$chip" >&2
+    say "ro.board.platform \"$board\" (ro.chipname \"$chip\") is not a platform the library knows; recording every GPU node found"
     for n in $kgsl; do
         [ -e "$root$n" ] && gpu="$gpu $n"
     done
@@ -214,7 +219,7 @@ nodes="$gpu $cpufreq /sys/devices/system/cpu/online /proc/stat /proc/schedstat /
 for n in $nodes $kernel_max; do
     f=$root$n
     if [ -e "$f" ] && [ ! -r "$f" ]; then
-        printf '%s: %s exists but cannot be read here; it is recorded as absent\n' "$me" "$n" >&2
+        say "$n exists but cannot be read here; it is recorded as absent"
     fi
 done
 
