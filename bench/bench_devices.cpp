@@ -152,7 +152,7 @@ std::string device_schedstat(int cpus) {
         const unsigned all = (1u << cpus) - 1;
         const unsigned mine = cpu < cluster ? (1u << cluster) - 1 : all & ~((1u << cluster) - 1);
         for (int domain = 0; domain < 2; ++domain) {
-            char mask[8];
+            char mask[16];
             snprintf(mask, sizeof(mask), "%02x", domain == 0 ? mine : all);
             s += "domain" + std::to_string(domain) + " " + mask;
             for (int field = 0; field < 36; ++field) s += " " + (field % 4 == 3 ? "0" : n(90000));

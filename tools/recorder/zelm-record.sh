@@ -4,16 +4,18 @@
 #
 # Runs on a device through `adb shell` (mksh with toybox) and on a Linux host
 # (dash, bash): plain POSIX sh, and of outside commands only cat, od, grep,
-# sed, sleep, mkdir and rm, all of them in toybox (and getprop on a device).
+# sed, sleep, mkdir, mv and rm, all of them in toybox (and getprop on a device).
 # Messages go to standard error.
 #
-#   sh zelm-record.sh [-i INTERVAL_MS] [-d SECONDS | -n TICKS] [-r ROOT]
+#   sh zelm-record.sh [-i INTERVAL_MS] [-d SECONDS | -n TICKS] [-r ROOT] [-o FILE]
 #
 #   -i  time between ticks in milliseconds (default 1000)
 #   -d  how long to record, in seconds (default 60)
 #   -n  how many ticks to record (instead of -d)
 #   -r  read every node under ROOT instead of /, and the properties from
 #       ROOT/system/build.prop (a fixture root, as ZELM_ROOT names one)
+#   -o  write the trace to FILE instead (FILE.part while recording), e.g. on
+#       the device for adb pull: no terminal can touch its line ends
 #
 # Every tick block is written whole, and the trace ends with "end": a
 # recording stopped with Ctrl-C (SIGINT, SIGTERM or SIGHUP) finishes its tick
@@ -27,6 +29,7 @@ interval=1000
 seconds=60
 ticks=
 root=
+output=
 
 # A raw writer: mksh's echo (and dash's) expand backslashes, and mksh has no
 # printf builtin, so use print -r where the shell has it.
@@ -48,7 +51,7 @@ die() {
 }
 
 usage() {
-    emit "usage: sh zelm-record.sh [-i INTERVAL_MS] [-d SECONDS | -n TICKS] [-r ROOT]" >&2
+    emit "usage: sh zelm-record.sh [-i INTERVAL_MS] [-d SECONDS | -n TICKS] [-r ROOT] [-o FILE]" >&2
     exit 2
 }
 
@@ -64,6 +67,7 @@ while [ $# -gt 0 ]; do
         -d) [ $# -ge 2 ] || usage; number -d "$2"; seconds=$2; ticks=; shift 2 ;;
         -n) [ $# -ge 2 ] || usage; number -n "$2"; ticks=$2; shift 2 ;;
         -r) [ $# -ge 2 ] || usage; root=${2%/}; shift 2 ;;
+        -o) [ $# -ge 2 ] || usage; output=$2; shift 2 ;;
         -h | --help) usage ;;
         *) say "unknown argument $1"; usage ;;
     esac
@@ -76,6 +80,11 @@ fi
 [ "$ticks" -gt 0 ] || die "-n must be at least 1"
 if [ -n "$root" ] && [ ! -d "$root" ]; then
     die "no fixture root $root"
+fi
+
+if [ -n "$output" ]; then
+    : > "$output.part" 2>/dev/null || die "cannot write $output.part"
+    exec > "$output.part"
 fi
 
 tmp=${TMPDIR:-/data/local/tmp}
@@ -250,13 +259,17 @@ now() {
 {
     emit "zelm-trace 1"
     emit "# recorded by zelm-record.sh, one tick every $interval ms"
-    title=$board
+    title=${board:-an unknown board}
     [ -n "$chip" ] && title="$title $chip"
     escape "$title"
     emit "title recording of $escaped"
     emit "interval-ms $interval"
-    escape "$board"
-    emit "prop ro.board.platform $escaped"
+    if [ -n "$board" ]; then
+        escape "$board"
+        emit "prop ro.board.platform $escaped"
+    else
+        emit "prop ro.board.platform"
+    fi
     if [ -n "$chip" ]; then
         escape "$chip"
         emit "prop ro.chipname $escaped"
@@ -332,3 +345,8 @@ while [ "$n" -le "$ticks" ] && [ "$stop" = 0 ]; do
     n=$((n + 1))
 done
 emit "end"
+if [ -n "$output" ]; then
+    exec > /dev/null
+    mv "$output.part" "$output" || die "cannot rename $output.part to $output"
+    say "wrote $output ($((n - 1)) ticks)"
+fi

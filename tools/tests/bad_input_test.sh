@@ -1,2 +1,136 @@
 #!/bin/sh
-exit 0
+# shellcheck disable=SC2015 # pass never fails
+# Bad input gets a message naming the file and line, status 2, and leaves no
+# output behind: each case is a valid trace or scenario with one fault put in.
+. "$(dirname "$0")/lib.sh"
+
+base_trace() {
+    cat <<'TRACE'
+zelm-trace 1
+prop ro.board.platform msm8998
+node /sys/devices/system/cpu/kernel_max
+|7
+tick 1
+node /sys/class/kgsl/kgsl-3d0/gpuclk
+|600000000
+node /sys/class/kgsl/kgsl-3d0/gpubusy
+| 500 1000
+node /proc/stat
+|cpu4 1 2 3 4 5 6 7
+tick 2
+node /sys/class/kgsl/kgsl-3d0/gpuclk
+|600000000
+node /sys/class/kgsl/kgsl-3d0/gpubusy
+| 500 1000
+node /proc/stat
+|cpu4 2 3 4 5 6 7 8
+end
+TRACE
+}
+
+base_scenario() {
+    cat <<'SCN'
+zelm-scenario 1
+platform msm8998
+phase a ticks=5 load=10
+expect 3 LOAD_HEAVY
+SCN
+}
+
+n=0
+# expect_bad FILE EXPECTED-MESSAGE [extra replay arguments]: the replay must
+# fail with status 2 and the message, and write nothing.
+expect_bad() {
+    file=$1
+    message=$2
+    shift 2
+    n=$((n + 1))
+    out=$work/out-$n
+    sh "$zelm" replay "$file" --out "$out" "$@" > "$work/stdout" 2> "$work/stderr"
+    status=$?
+    if [ "$status" != 2 ]; then
+        fail "$file: status $status, not 2 ($(cat "$work/stderr"))"
+    elif ! grep -qF -- "$message" "$work/stderr"; then
+        fail "$file: message '$(cat "$work/stderr")' lacks '$message'"
+    elif [ -e "$out" ]; then
+        fail "$file: $out was written"
+    elif [ -s "$work/stdout" ]; then
+        fail "$file: wrote to standard output: $(cat "$work/stdout")"
+    else
+        pass
+    fi
+}
+
+# trace_case NAME SED-SCRIPT EXPECTED: the base trace edited by sed.
+trace_case() {
+    f=$work/$1.trace
+    base_trace | sed -e "$2" > "$f"
+    expect_bad "$f" "$f:$3"
+}
+
+base_trace > "$work/good.trace"
+sh "$zelm" validate "$work/good.trace" > /dev/null && pass || fail "the base trace is not valid"
+
+trace_case unknown-node       '17s|.*|node /proc/foo|'          "17: unknown node /proc/foo"
+trace_case missing-node       '17,18d'                           "12: tick 2 does not give /proc/stat"
+trace_case extra-node         '18a absent /proc/schedstat'       "19: tick 2 gives /proc/schedstat, which tick 1 does not"
+trace_case twice              '18a absent /proc/stat'            "19: /proc/stat is given twice in tick 2 (first on line 17)"
+trace_case stray-body         '5a |stray'                        "6: a body line ('|') outside a node"
+trace_case tick-order         '12s/2/3/'                         "12: tick 3 out of order: expected tick 2"
+trace_case bad-escape         '9s/ 1000/\\q1000/'                "9: bad escape at column 6"
+trace_case raw-tab            '9s/ 500/\t500/'                   "9: raw byte 0x09 at column 2"
+trace_case crlf               's/$/\r/'                          "1: carriage return at the end of the line"
+trace_case unknown-directive  '5a frobnicate 1'                  "6: malformed line: unknown directive 'frobnicate'"
+trace_case unknown-platform   '2s/msm8998/msm9999/'              "2: unknown platform 'msm9999'"
+trace_case unknown-chip       '2s/msm8998/zorvex/; 2a prop ro.chipname zorvex9' "3: unknown chip 'zorvex9'"
+trace_case no-platform        '2d'                               "1: no board platform given"
+trace_case unknown-property   '2a prop ro.product.model x'       "3: unknown property 'ro.product.model'"
+trace_case version            '1s/1/2/'                          "1: trace format version '2' is not known"
+trace_case not-a-trace        '1s/.*/hello/'                     "1: not a zelm trace"
+trace_case no-tick            '5,$d'                             "4: the trace has no tick"
+trace_case after-end          '$a tick 3'                        "20: nothing may follow 'end'"
+trace_case link-outside       '17,18c link /proc/stat /etc/passwd' "17: a link target must be a plain absolute path under /proc/ or /sys/"
+trace_case link-dotdot        '17,18c link /proc/stat /proc/../etc/shadow' "17: a link target must be a plain absolute path"
+trace_case unknown-report     '18a expect LOAD_MEDIUM'           "19: unknown report 'LOAD_MEDIUM'"
+trace_case do-in-header       '2a do reset'                      "3: 'do' belongs in a tick block"
+
+base_trace | sed '$d' | sed '$s/$/ 9/' > "$work/cut.trace"
+printf '%s' "$(cat "$work/cut.trace")" > "$work/cut-short.trace"
+expect_bad "$work/cut-short.trace" "$work/cut-short.trace:18: the last line has no newline (was the file cut short?)"
+
+expect_bad "$work/nowhere.trace" "$work/nowhere.trace: no such file"
+mkdir -p "$work/a-directory"
+expect_bad "$work/a-directory" "$work/a-directory: is a directory"
+expect_bad "$work/good.trace" "carries no expected reports" --check
+expect_bad "$work/good.trace" "library not found" --lib "$work/nowhere.so"
+
+# scenario_case NAME SED-SCRIPT EXPECTED
+scenario_case() {
+    f=$work/$1.scn
+    base_scenario | sed -e "$2" > "$f"
+    expect_bad "$f" "$f:$3"
+}
+base_scenario > "$work/good.scn"
+sh "$zelm" validate "$work/good.scn" > /dev/null && pass || fail "the base scenario is not valid"
+scenario_case scn-unknown-platform '2s/msm8998/msm9999/'           "2: unknown platform 'msm9999'"
+scenario_case scn-unknown-chip     '2s/msm8998/zorvex tarn9/'      "2: unknown chip 'tarn9'"
+scenario_case scn-unknown-setting  '3s/load/lod/'                  "3: unknown phase setting 'lod'"
+scenario_case scn-load-range       '3s/=10/=10,101/'               "3: load value 101 out of range 0-100"
+scenario_case scn-expect-range     '4s/3/9/'                       "4: tick 9 outside the scenario's ticks 1-5"
+scenario_case scn-unknown-node     '3s/$/ absent=gpu/'             "3: unknown node 'gpu'"
+scenario_case scn-online           '3s/$/ online=0-9/'             "3: online CPUs 0-9 outside 0-7"
+scenario_case scn-not-number       '3s/ticks=5/ticks=five/'        "3: not a number: 'five'"
+scenario_case scn-no-phase         '3d'                            "3: no phase"
+scenario_case scn-version          '1s/1/2/'                       "1: not a zelm scenario"
+
+# Usage errors: status 2 and the usage text.
+for args in "replay" "replay $work/good.trace" "frobnicate" "replay $work/good.trace --out $work/u --bogus" \
+            "sweep $work/good.trace --trigger-limit a,b --gpu-heavy-limit 5"; do
+    # shellcheck disable=SC2086 # split on purpose
+    sh "$zelm" $args > /dev/null 2> "$work/stderr"
+    status=$?
+    [ "$status" = 2 ] && grep -q '^usage: zelm' "$work/stderr" && pass || fail "zelm $args: status $status"
+done
+[ ! -e "$work/u" ] && pass || fail "a usage error wrote output"
+
+finish

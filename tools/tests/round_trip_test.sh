@@ -1,2 +1,85 @@
 #!/bin/sh
-exit 0
+# shellcheck disable=SC2015 # pass never fails
+# The trace's escaping keeps node bytes exact: a hand-written trace with every
+# form of body line lays out the bytes it stands for; the canonical rewrite
+# (fmt) lays out the same bytes, is stable, and has the documented form.
+. "$(dirname "$0")/lib.sh"
+
+t=$work/hand.trace
+cat > "$t" <<'TRACE'
+zelm-trace 1
+# every body form
+prop ro.board.platform sdm660
+prop ro.chipname a\\b\x41
+node /sys/devices/system/cpu/kernel_max
+:7
+tick 1
+node /sys/class/kgsl/kgsl-3d0/gpuclk
+|600000000
+node /sys/class/kgsl/kgsl-3d0/gpubusy
+:  250
+:  1000\x0a
+node /sys/devices/system/cpu/cpu4/cpufreq/scaling_cur_freq
+|a\\b\x20
+# a comment between body lines
+|1\x092\x0D
+|
+node /sys/devices/system/cpu/cpu0/cpufreq/scaling_cur_freq
+:\x00\xff\x7f\x80
+node /sys/devices/system/cpu/online
+node /proc/stat
+|trailing space kept 
+absent /proc/schedstat
+end
+TRACE
+
+# expect NODE OCTAL-BYTES: the laid node must hold exactly these bytes.
+expect() {
+    # shellcheck disable=SC2059 # the format is the expected bytes
+    printf "$2" > "$work/expected"
+    cmp -s "$work/expected" "$laid$1" && pass || fail "$1 in $laid: $(od -c "$laid$1" 2>&1 | head -3)"
+}
+
+check_laid() {
+    laid=$1
+    expect /sys/devices/system/cpu/kernel_max '7'
+    expect /sys/class/kgsl/kgsl-3d0/gpuclk '600000000\n'
+    expect /sys/class/kgsl/kgsl-3d0/gpubusy '  250  1000\n'
+    expect /sys/devices/system/cpu/cpu4/cpufreq/scaling_cur_freq 'a\\b \n1\t2\r\n\n'
+    expect /sys/devices/system/cpu/cpu0/cpufreq/scaling_cur_freq '\000\377\177\200'
+    expect /sys/devices/system/cpu/online ''
+    expect /proc/stat 'trailing space kept \n'
+    [ ! -e "$laid/proc/schedstat" ] && pass || fail "absent node laid in $laid"
+    grep -qx 'ro.chipname=a\\bA' "$laid/system/build.prop" && pass || fail "escaped property in $laid"
+}
+
+if sh "$zelm" lay "$t" 1 "$work/laid"; then check_laid "$work/laid"; else fail "lay of the hand-written trace"; fi
+
+if sh "$zelm" fmt "$t" --out "$work/canonical.trace"; then
+    pass
+    sh "$zelm" lay "$work/canonical.trace" 1 "$work/laid2" && check_laid "$work/laid2" || fail "lay of the canonical trace"
+    sh "$zelm" fmt "$work/canonical.trace" > "$work/again.trace" && cmp -s "$work/canonical.trace" "$work/again.trace" \
+        && pass || fail "fmt is not stable"
+    # The documented canonical body lines.
+    for line in ':7' ':  250  1000' '|  250  1000' '|a\\b\x20' '|1\x092\x0d' ':\x00\xff\x7f\x80' \
+                '|trailing space kept\x20' 'prop ro.chipname a\\bA'; do
+        case $line in
+            ':  250  1000') grep -qxF "$line" "$work/canonical.trace" && fail "split body not joined" || pass ;;
+            *) grep -qxF "$line" "$work/canonical.trace" && pass || fail "canonical form lacks '$line'" ;;
+        esac
+    done
+else
+    fail "fmt of the hand-written trace"
+fi
+
+# A generated trace survives the same round trip byte for byte.
+scn=$repo/scenarios/e2e/node-vanishes.scn
+sh "$zelm" generate "$scn" --out "$work/gen.trace" && sh "$zelm" fmt "$work/gen.trace" > "$work/gen2.trace" \
+    && grep -v '^#' "$work/gen.trace" | cmp -s - "$work/gen2.trace" && pass \
+    || fail "a generated trace is not in canonical form (fmt drops only its comments)"
+sh "$zelm" generate "$scn" > "$work/gen-stdout.trace" && cmp -s "$work/gen.trace" "$work/gen-stdout.trace" \
+    && pass || fail "generate --out and standard output differ"
+sh "$zelm" lay "$work/gen.trace" 10 "$work/gen-laid" && [ ! -e "$work/gen-laid/sys/class/kgsl/kgsl-3d0/gpuclk" ] \
+    && [ -s "$work/gen-laid/proc/stat" ] && pass || fail "tick 10 of node-vanishes does not lay out as absent gpuclk"
+
+finish

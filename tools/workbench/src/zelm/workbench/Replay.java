@@ -141,7 +141,7 @@ final class Replay {
             while (!p.waitFor(200, TimeUnit.MILLISECONDS)) {
                 if (progress != null) {
                     String s = new String(Files.readAllBytes(progressFile), StandardCharsets.US_ASCII).trim();
-                    if (!s.isEmpty()) progress.accept(Integer.parseInt(s));
+                    if (s.matches("[0-9]+")) progress.accept(Integer.parseInt(s));
                 }
             }
         } finally {

@@ -93,7 +93,7 @@ public final class ReplayWorker {
                     result.write('\n');
                 }
                 ticks = t.number;
-                if (progress != null && (ticks & 1023) == 0) {
+                if (progress != null && (ticks & 255) == 0) {
                     progress.seek(0);
                     progress.write((ticks + "\n").getBytes(StandardCharsets.US_ASCII));
                 }

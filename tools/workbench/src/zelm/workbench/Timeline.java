@@ -106,8 +106,15 @@ final class Timeline {
                     m.setLabel(Trace.reportName(v) + " @" + e.getKey());
                     m.setLabelFont(new Font(Font.SANS_SERIF, Font.PLAIN, 11));
                     m.setLabelPaint(v == Trace.LOAD_HEAVY ? HEAVY_LINE : NORMAL_LINE);
-                    m.setLabelAnchor(v == Trace.LOAD_HEAVY ? RectangleAnchor.TOP_RIGHT : RectangleAnchor.BOTTOM_RIGHT);
-                    m.setLabelTextAnchor(v == Trace.LOAD_HEAVY ? TextAnchor.TOP_LEFT : TextAnchor.BOTTOM_LEFT);
+                    // Labels point into the plot, so one near the right edge is not cut off.
+                    boolean right = e.getKey() > n * 0.75;
+                    if (v == Trace.LOAD_HEAVY) {
+                        m.setLabelAnchor(right ? RectangleAnchor.TOP_LEFT : RectangleAnchor.TOP_RIGHT);
+                        m.setLabelTextAnchor(right ? TextAnchor.TOP_RIGHT : TextAnchor.TOP_LEFT);
+                    } else {
+                        m.setLabelAnchor(right ? RectangleAnchor.BOTTOM_LEFT : RectangleAnchor.BOTTOM_RIGHT);
+                        m.setLabelTextAnchor(right ? TextAnchor.BOTTOM_RIGHT : TextAnchor.BOTTOM_LEFT);
+                    }
                 }
                 loadPlot.addDomainMarker(m, Layer.FOREGROUND);
                 gpuPlot.addDomainMarker(new ValueMarker(e.getKey(), m.getPaint(), new BasicStroke(1f)), Layer.FOREGROUND);

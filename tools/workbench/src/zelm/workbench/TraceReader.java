@@ -39,7 +39,7 @@ final class TraceReader implements Closeable {
     /** Reads and checks everything before the first tick. */
     Trace.Header header() throws BadInput, IOException {
         if (headerDone) return header;
-        if (!in.next()) throw new BadInput(in.name, 0, "is empty, not a zelm trace");
+        if (!nextLine()) throw new BadInput(in.name, 0, "is empty, not a zelm trace");
         String first = in.text();
         if (!first.startsWith(Trace.MAGIC + " ")) {
             throw in.error("not a zelm trace: the first line must be '" + Trace.MAGIC + " " + Trace.VERSION + "'");
@@ -108,8 +108,10 @@ final class TraceReader implements Closeable {
                 case "absent":
                 case "link": {
                     Trace.Entry e = entry(word, rest);
-                    Integer before = seen.put(e.path, in.number);
-                    if (before != null) throw in.error(e.path + " is given twice in the header (first on line " + before + ")");
+                    Integer before = seen.put(e.path, e.line);
+                    if (before != null) {
+                        throw new BadInput(in.name, e.line, e.path + " is given twice in the header (first on line " + before + ")");
+                    }
                     header.nodes.add(e);
                     break;
                 }
@@ -179,13 +181,14 @@ final class TraceReader implements Closeable {
                 case "absent":
                 case "link": {
                     Trace.Entry e = entry(word, rest);
-                    Integer before = seen.put(e.path, in.number);
+                    Integer before = seen.put(e.path, e.line);
                     if (before != null) {
-                        throw in.error(e.path + " is given twice in tick " + tick.number + " (first on line " + before + ")");
+                        throw new BadInput(in.name, e.line, e.path + " is given twice in tick " + tick.number
+                                           + " (first on line " + before + ")");
                     }
                     if (tickNodes != null && !tickNodes.contains(e.path)) {
-                        throw in.error("tick " + tick.number + " gives " + e.path
-                                       + ", which tick 1 does not: every tick gives the same nodes");
+                        throw new BadInput(in.name, e.line, "tick " + tick.number + " gives " + e.path
+                                           + ", which tick 1 does not: every tick gives the same nodes");
                     }
                     tick.entries.add(e);
                     break;
@@ -313,6 +316,9 @@ final class TraceReader implements Closeable {
         if (!in.next()) return false;
         for (int i = 0; i < in.length; i++) {
             int b = in.line[i] & 0xff;
+            if (b == '\r' && i == in.length - 1) {
+                throw in.error("carriage return at the end of the line: the file has CRLF line ends; convert them to LF");
+            }
             if (b < 0x20 || b > 0x7e) {
                 throw in.error(String.format("raw byte 0x%02x at column %d: write it as \\x%02x inside a node body",
                                              b, i + 1, b));

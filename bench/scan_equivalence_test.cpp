@@ -1,0 +1,320 @@
+// The tick's scans against the C library's: every parser must give what its
+// sscanf form gives on the same bytes, however odd. The reference forms
+// below are the plain fgets/sscanf readings; the library's own are built for
+// speed (hand-made scans of the plain cases, whole lines taken where they lie
+// in the read buffer) and must not differ from them on any input.
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/platform_profile.h"
+#include "sampling/node_reader.h"
+#include "sampling/node_scan.h"
+#include "sampling/parsers.h"
+#include "sampling/sampling.h"
+#include "tests/support/fixture_root.h"
+
+namespace android {
+namespace {
+
+// ---- reference readings: fgets-sized pieces and sscanf, nothing else
+
+std::vector<std::string> pieces(const std::string& data, size_t size) {
+    std::vector<std::string> out;
+    size_t pos = 0;
+    while (pos < data.size()) {
+        size_t take = std::min(size - 1, data.size() - pos);
+        size_t nl = data.find('\n', pos);
+        if (nl != std::string::npos && nl < pos + take) take = nl - pos + 1;
+        out.push_back(data.substr(pos, take));
+        pos += take;
+    }
+    return out;
+}
+
+int32_t reference_schedstat(const std::string& data, platform_kind kind) {
+    int32_t cap = kind == PLATFORM_FOUR_CPU ? 4 : kind == PLATFORM_EIGHT_CPU ? 8 : 0;
+    if (cap == 0) return 0;
+    char word[6] = {};
+    int32_t count = 0;
+    for (const std::string& piece : pieces(data, 10)) {
+        if (count >= cap) break;
+        sscanf(piece.c_str(), "%05s", word);
+        if (word[0] != 'c' || word[1] != 'p' || word[2] != 'u') continue;
+        if (kind == PLATFORM_EIGHT_CPU && (word[3] < '0' || word[3] > '7')) continue;
+        ++count;
+    }
+    return count;
+}
+
+int reference_proc_stat(const std::string& data, platform_kind kind, core_sample slots[4]) {
+    if (kind != PLATFORM_FOUR_CPU && kind != PLATFORM_EIGHT_CPU && kind != PLATFORM_CHIP_FAMILY) {
+        return 0;
+    }
+    const char last_digit = kind == PLATFORM_FOUR_CPU ? '3' : '7';
+    char name[5] = {};
+    unsigned long long v[7] = {};
+    int next_slot = 0;
+    int stored = 0;
+    for (const std::string& piece : pieces(data, 100)) {
+        const char* line = piece.c_str();
+        if (kind == PLATFORM_EIGHT_CPU) {
+            sscanf(line, "%4s %llu %llu %llu %llu %llu %llu %llu", name, &v[0], &v[1], &v[2], &v[3],
+                   &v[4], &v[5], &v[6]);
+        } else {
+            sscanf(line, "%4s %8llu %8llu %8llu %8llu %8llu %8llu %8llu", name, &v[0], &v[1], &v[2],
+                   &v[3], &v[4], &v[5], &v[6]);
+        }
+        if (name[0] != 'c' || name[1] != 'p' || name[2] != 'u') continue;
+        const char digit = name[3];
+        int slot = -1;
+        if (kind == PLATFORM_FOUR_CPU) {
+            if (digit >= '0' && digit <= '3') slot = digit - '0';
+        } else if (kind == PLATFORM_CHIP_FAMILY) {
+            if (digit >= '4' && digit <= '7') slot = digit - '4';
+        } else if (digit >= '4' && digit <= '7') {
+            if (next_slot < 4) slot = next_slot++;
+        }
+        if (slot >= 0) {
+            unsigned long long total = 0;
+            for (unsigned long long c : v) total += c;
+            slots[slot].idle = v[3];
+            slots[slot].total = total;
+            ++stored;
+        }
+        if (digit == last_digit) break;
+    }
+    return stored;
+}
+
+// The whole-value nodes as fscanf reads them: the text up to the first NUL
+// byte is what sscanf sees, so a NUL is replaced as the reader does.
+std::string as_text(const std::string& data) {
+    std::string t = data.substr(0, kNodePageSize);
+    for (char& c : t) {
+        if (c == '\0') c = '\x01';
+    }
+    return t;
+}
+
+// ---- inputs: node-like text with the awkward bytes mixed in
+
+const char kNulToken[] = "<NUL>";  // stands for a NUL byte, which a C string cannot hold
+const char* const kTokens[] = {
+    " ", "  ", "         ", "\n", "\n", "\t", "\r", "\v", "\f", kNulToken,
+    "\x01", "\xa0", "\xff", "+", "-", "0", "7", "42", "12345678", "123456789", "4294967296",
+    "9999999999", "99999999999", "18446744073709551615", "18446744073709551616",
+    "999999999999999999999", "2147483647", "2147483648", "-1", "-1000000", "+5", "cpu", "cpu0",
+    "cpu3", "cpu4", "cpu7", "cpu8", "cpu10", "cp", "c", "cpux", "domain0", "intr", "ctxt",
+    "version 15", "timestamp 4295103421", "abc", "x",
+};
+
+std::string random_text(std::mt19937_64& g, size_t max_tokens) {
+    std::string s;
+    const size_t n = g() % (max_tokens + 1);
+    for (size_t i = 0; i < n; ++i) {
+        const char* token = kTokens[g() % (sizeof(kTokens) / sizeof(kTokens[0]))];
+        if (token == kNulToken) {
+            s.push_back('\0');
+        } else {
+            s += token;
+        }
+    }
+    return s;
+}
+
+// A line-structured node like /proc/schedstat or /proc/stat, with some lines
+// long enough to cross the reader's chunk.
+std::string random_node(std::mt19937_64& g) {
+    std::string s;
+    const int lines = static_cast<int>(g() % 40);
+    for (int i = 0; i < lines; ++i) {
+        switch (g() % 6) {
+            case 0:
+                s += "cpu" + std::to_string(g() % 11) + " " + random_text(g, 12);
+                break;
+            case 1:
+                s += std::string(g() % 12, ' ') + "cpu" + std::to_string(g() % 9);
+                break;
+            case 2:
+                s += std::string(g() % 5000, g() % 2 ? ' ' : '1');
+                break;
+            default:
+                s += random_text(g, 30);
+                break;
+        }
+        if (g() % 8 != 0) s += "\n";
+    }
+    return s;
+}
+
+const platform_kind kKinds[] = {PLATFORM_OTHER, PLATFORM_FOUR_CPU, PLATFORM_EIGHT_CPU,
+                                PLATFORM_CHIP_FAMILY};
+
+TEST(ScanEquivalence, WholeValueScansMatchSscanf) {
+    std::mt19937_64 g(8);
+    for (int i = 0; i < 400000; ++i) {
+        const std::string data = random_text(g, 6);
+        const std::string text = as_text(data);
+        SCOPED_TRACE(::testing::PrintToString(data));
+        for (platform_kind kind : kKinds) {
+            long long clock = 0;
+            bool ref_ok = sscanf(text.c_str(), "%10lld", &clock) != EOF;
+            int64_t ref_mhz = clock;
+            if (kind != PLATFORM_CHIP_FAMILY) ref_mhz /= 1000000;
+            ref_ok = ref_ok && ref_mhz != -1;
+            int64_t mhz = 12345;
+            ASSERT_EQ(parse_gpu_clock(data.data(), data.size(), kind, &mhz), ref_ok);
+            if (ref_ok) {
+                ASSERT_EQ(mhz, ref_mhz);
+            }
+
+            uint64_t ref_load = gpu_load_marker;
+            if (kind == PLATFORM_FOUR_CPU || kind == PLATFORM_EIGHT_CPU) {
+                unsigned long long busy = 0, total = 0;
+                if (sscanf(text.c_str(), "%10llu %10llu", &busy, &total) != EOF) {
+                    ref_load = total == 0 ? 0 : busy >= total ? 100 : busy * 100 / total;
+                }
+            } else if (kind == PLATFORM_CHIP_FAMILY) {
+                unsigned long long value = 0;
+                if (sscanf(text.c_str(), "%10llu", &value) != EOF) ref_load = value;
+            }
+            ASSERT_EQ(parse_gpu_load(data.data(), data.size(), kind), ref_load);
+        }
+        unsigned long long freq = 0;
+        bool ref_ok = sscanf(text.c_str(), "%10llu", &freq) != EOF && freq != ~0ull;
+        uint64_t got = 777;
+        ASSERT_EQ(parse_cpu_freq(data.data(), data.size(), &got), ref_ok);
+        if (ref_ok) {
+            ASSERT_EQ(got, freq);
+        }
+
+        int cpu = 4;
+        sscanf(text.c_str(), "%d", &cpu);
+        ASSERT_EQ(parse_heavy_task_cpu(data.data(), data.size()), cpu);
+    }
+}
+
+TEST(ScanEquivalence, FieldScansMatchSscanfOnEveryShortString) {
+    // Every string of up to four bytes over the bytes that matter.
+    const char alphabet[] = {' ', '\n', '\t', '\r', '0', '1', '9', 'c', 'p', 'u',
+                             '+', '-', 'x', '\x01', '\xa0'};
+    const size_t n = sizeof(alphabet);
+    for (size_t len = 0; len <= 4; ++len) {
+        size_t total = 1;
+        for (size_t i = 0; i < len; ++i) total *= n;
+        for (size_t k = 0; k < total; ++k) {
+            std::string s;
+            for (size_t i = 0, x = k; i < len; ++i, x /= n) s += alphabet[x % n];
+            for (const std::string& t : {s, s + " 1 2", "cpu0 " + s + " 3", s + s}) {
+                SCOPED_TRACE(::testing::PrintToString(t));
+                for (int width : {0, 8}) {
+                    char ref_name[6] = "zzzz", name[6] = "zzzz";
+                    unsigned long long ref_v[7], v[7];
+                    for (int i = 0; i < 7; ++i) ref_v[i] = v[i] = 1000 + i;
+                    const int ref =
+                        width == 0 ? sscanf(t.c_str(), "%4s %llu %llu %llu %llu %llu %llu %llu",
+                                            ref_name, &ref_v[0], &ref_v[1], &ref_v[2], &ref_v[3],
+                                            &ref_v[4], &ref_v[5], &ref_v[6])
+                                   : sscanf(t.c_str(), "%4s %8llu %8llu %8llu %8llu %8llu %8llu %8llu",
+                                            ref_name, &ref_v[0], &ref_v[1], &ref_v[2], &ref_v[3],
+                                            &ref_v[4], &ref_v[5], &ref_v[6]);
+                    const int got = scan_word_unsigned(t.c_str(), 4, name, width, 7, v);
+                    if (got == scan_declined) {
+                        // Declined: nothing may have been stored.
+                        ASSERT_STREQ(name, "zzzz");
+                        for (int i = 0; i < 7; ++i) ASSERT_EQ(v[i], 1000u + i);
+                        continue;
+                    }
+                    ASSERT_EQ(got, ref);
+                    ASSERT_STREQ(name, ref_name);
+                    for (int i = 0; i < 7; ++i) ASSERT_EQ(v[i], ref_v[i]);
+                }
+                char ref_word[7] = "zzzzz", word[7] = "zzzzz";
+                const int ref = sscanf(t.c_str(), "%05s", ref_word);
+                const int got = scan_word(t.c_str(), 5, word);
+                if (got != scan_declined) {
+                    ASSERT_EQ(got, ref);
+                    ASSERT_STREQ(word, ref_word);
+                }
+            }
+        }
+    }
+}
+
+TEST(ScanEquivalence, ThePlainFormsAreNeverDeclined) {
+    char name[5];
+    unsigned long long v[7];
+    EXPECT_EQ(scan_word_unsigned("cpu4 8787 12 3410 61234 17 320 98 0 0 0\n", 4, name, 0, 7, v), 8);
+    EXPECT_EQ(scan_word_unsigned("cpu  18446744073709551 1 2 3 4 5 6\n", 4, name, 0, 7, v), 8);
+    EXPECT_EQ(scan_word_unsigned("cpu7 123456789 1 2 3 4 5 6\n", 4, name, 8, 7, v), 8);
+    EXPECT_EQ(scan_word_unsigned("intr 46913855 0 0 0 0 0 0\n", 4, name, 0, 7, v), 8);
+    char word[6];
+    EXPECT_EQ(scan_word("domain0 f", 5, word), 1);
+    int cpu;
+    EXPECT_EQ(scan_int("6\n", &cpu), 1);
+    long long clock;
+    EXPECT_EQ(scan_signed64("710000000\n", 10, &clock), 1);
+}
+
+TEST(ScanEquivalence, LineParsersMatchTheReferenceInMemory) {
+    std::mt19937_64 g(3);
+    for (int i = 0; i < 6000; ++i) {
+        const std::string data = random_node(g);
+        SCOPED_TRACE(::testing::PrintToString(data.substr(0, 300)));
+        for (platform_kind kind : kKinds) {
+            ASSERT_EQ(parse_schedstat(data.data(), data.size(), kind), reference_schedstat(data, kind));
+            core_sample ref[4], got[4];
+            for (int s = 0; s < 4; ++s) ref[s] = got[s] = core_sample{11u + s, 22u + s};
+            ASSERT_EQ(parse_proc_stat(data.data(), data.size(), kind, got),
+                      reference_proc_stat(data, kind, ref));
+            for (int s = 0; s < 4; ++s) {
+                ASSERT_EQ(got[s].idle, ref[s].idle);
+                ASSERT_EQ(got[s].total, ref[s].total);
+            }
+        }
+    }
+}
+
+// Through the descriptor, where a line can cross the reader's chunk: lines
+// placed so that every offset around the chunk's end is met.
+TEST(ScanEquivalence, LineReadingsMatchTheReferenceAcrossReads) {
+    testing::fixture_root& root = testing::shared_root();
+    std::mt19937_64 g(5);
+    std::vector<std::string> inputs;
+    for (size_t lead = kLineChunkSize - 40; lead <= kLineChunkSize + 12; ++lead) {
+        const std::string filler = std::string(lead % 97, 'x') + "\n";
+        std::string s;
+        while (s.size() + filler.size() < lead) s += filler;
+        s += std::string(lead - s.size(), ' ');
+        s += "cpu5 1 2 3 4 5 6 7\ncpu6 8 9 10 11 12 13 14\n   cpu7 15 16\n" + random_node(g);
+        inputs.push_back(s);
+    }
+    for (int i = 0; i < 300; ++i) inputs.push_back(random_node(g) + random_node(g));
+    for (const std::string& data : inputs) {
+        SCOPED_TRACE(::testing::PrintToString(data.substr(0, 200)));
+        root.write("/proc/schedstat", data);
+        root.write("/proc/stat", data);
+        for (platform_kind kind : kKinds) {
+            g_profile.kind = kind;
+            const int32_t expected = reference_schedstat(data, kind);
+            ASSERT_EQ(count_online_cores(), expected);
+            core_sample ref[4] = {};
+            reference_proc_stat(data, kind, ref);
+            for (int s = 0; s < 4; ++s) g_cur_samples[s] = core_sample{};
+            read_proc_stat();
+            for (int s = 0; s < 4; ++s) {
+                ASSERT_EQ(g_cur_samples[s].idle, ref[s].idle);
+                ASSERT_EQ(g_cur_samples[s].total, ref[s].total);
+            }
+        }
+    }
+    g_profile = platform_profile{};
+}
+
+}  // namespace
+}  // namespace android

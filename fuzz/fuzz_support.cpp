@@ -1,0 +1,153 @@
+#include "fuzz/fuzz_support.h"
+
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstring>
+#include <string>
+
+#include "detect/detector_state.h"
+#include "sampling/node_reader.h"
+#include "sampling/sampling.h"
+
+namespace android {
+
+namespace fuzz {
+
+long g_report_count = 0;
+void (*g_report_hook)(report_stat state) = nullptr;
+
+namespace {
+
+std::string g_root;
+
+int remove_entry(const char* path, const struct stat*, int, struct FTW*) {
+    return remove(path);
+}
+
+void remove_tree(const std::string& path) {
+    nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+void remove_root() {
+    if (!g_root.empty()) remove_tree(g_root);
+}
+
+void make_parents(const std::string& path) {
+    for (size_t pos = g_root.size() + 1; (pos = path.find('/', pos)) != std::string::npos; ++pos) {
+        std::string dir = path.substr(0, pos);
+        if (mkdir(dir.c_str(), 0700) != 0 && errno == EEXIST) {
+            struct stat st;
+            // A node written earlier where a directory is now wanted goes.
+            if (lstat(dir.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+                unlink(dir.c_str());
+                mkdir(dir.c_str(), 0700);
+            }
+        }
+    }
+}
+
+std::string host_path(const char* node) {
+    return g_root + node;
+}
+
+}  // namespace
+
+void init_fixture_root() {
+    if (!g_root.empty()) return;
+    struct stat st;
+    const char* base = stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm" : nullptr;
+    if (base == nullptr) base = getenv("TMPDIR") != nullptr ? getenv("TMPDIR") : "/tmp";
+    std::string tmpl = std::string(base) + "/zelm-fuzz-XXXXXX";
+    if (mkdtemp(tmpl.data()) == nullptr) {
+        perror("mkdtemp");
+        abort();
+    }
+    g_root = tmpl;
+    setenv("ZELM_ROOT", g_root.c_str(), 1);
+    atexit(remove_root);
+}
+
+void put_node(const char* node, const char* data, size_t length) {
+    const std::string path = host_path(node);
+    make_parents(path);
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EISDIR) {
+        remove_tree(path);
+        fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    }
+    FUZZ_CHECK(fd >= 0, "cannot create %s: %s", path.c_str(), strerror(errno));
+    while (length > 0) {
+        ssize_t n = write(fd, data, length);
+        FUZZ_CHECK(n > 0, "cannot write %s: %s", path.c_str(), strerror(errno));
+        data += n;
+        length -= static_cast<size_t>(n);
+    }
+    close(fd);
+}
+
+void remove_node(const char* node) {
+    remove_tree(host_path(node));
+}
+
+void make_node_dir(const char* node) {
+    const std::string path = host_path(node);
+    remove_tree(path);
+    make_parents(path);
+    mkdir(path.c_str(), 0700);
+}
+
+void reset_library_state() {
+    g_detector = detector_state{};
+    g_profile = platform_profile{};
+    for (int i = 0; i < 4; ++i) {
+        g_cur_samples[i] = core_sample{};
+        g_prev_samples[i] = core_sample{};
+    }
+    g_report_count = 0;
+    g_report_hook = nullptr;
+}
+
+FILE* open_bytes(const char* data, size_t length) {
+    if (length > kNodePageSize) length = kNodePageSize;
+    // fmemopen refuses a zero-sized buffer on some C libraries.
+    FILE* f = length == 0 ? fopen("/dev/null", "r")
+                          : fmemopen(const_cast<char*>(data), length, "r");
+    FUZZ_CHECK(f != nullptr, "cannot open a stream over the input: %s", strerror(errno));
+    return f;
+}
+
+void select_platform(const char* board, const char* chip) {
+    snprintf(g_profile.board_platform, sizeof(g_profile.board_platform), "%s", board);
+    snprintf(g_profile.chip_name, sizeof(g_profile.chip_name), "%s", chip);
+    platform_classify(&g_profile);
+}
+
+}  // namespace fuzz
+
+// The report channel without a JVM: counts, checks and runs the hook.
+void load_detect_sendmsg(report_stat state) {
+    FUZZ_CHECK(state == LOAD_NORMAL || state == LOAD_HEAVY || state == GPU_HEAVY,
+               "report of an unknown state %d", static_cast<int>(state));
+    ++fuzz::g_report_count;
+    if (fuzz::g_report_hook != nullptr) fuzz::g_report_hook(state);
+}
+
+}  // namespace android
+
+// liblog without the output: the message is still formatted, so a format that
+// does not match its arguments shows up under the sanitizers.
+extern "C" int __android_log_print(int prio, const char* tag, const char* fmt, ...) {
+    FUZZ_CHECK(tag != nullptr && fmt != nullptr, "log call without a tag or format");
+    FUZZ_CHECK(prio >= 0 && prio <= 8, "log priority %d", prio);
+    char message[1024];
+    va_list args;
+    va_start(args, fmt);
+    int n = vsnprintf(message, sizeof(message), fmt, args);
+    va_end(args);
+    return n;
+}
