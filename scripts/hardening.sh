@@ -1,0 +1,314 @@
+#!/bin/sh
+# Hardening checks, run by scripts/test.sh after the main suite:
+#   lint      clang-tidy (.clang-tidy) and cppcheck over the library's sources
+#   asan      the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer
+#             (the JVM scenarios with the ASan runtime preloaded into the JVM)
+#   ubsan     the JVM suites (scenarios, workbench) under UBSan alone
+#   valgrind  the GoogleTest binaries under Valgrind memcheck, zero errors
+#   armhf     library and GoogleTest suite cross-built for 32-bit ARM and run
+#             under qemu-arm, then the JVM scenarios in a 32-bit ARM JVM
+#   fuzz      every libFuzzer harness for a bounded time
+# docs/hardening.md says what each one checks and why it is set up so.
+#
+# usage: sh scripts/hardening.sh [STAGE...]        (default: every stage, in the order above)
+#   ZELM_FUZZ_SECONDS=N   seconds per fuzz harness (default 10); for a longer run:
+#                         ZELM_FUZZ_SECONDS=900 sh scripts/hardening.sh fuzz
+#   ZELM_JOBS=N           parallel jobs (default: the number of CPUs)
+#
+# Missing Debian packages are installed with apt-get when run as root; as
+# another user they are named with the command that installs them.
+set -eu
+cd "$(dirname "$0")/.."
+top=$(pwd)
+
+jobs=${ZELM_JOBS:-$(nproc)}
+fuzz_seconds=${ZELM_FUZZ_SECONDS:-10}
+
+# The library's own sources: what the static analysers look at.
+LIBRARY_DIRS="jni os platform sampling detect"
+
+NATIVE_PACKAGES="
+clang
+libclang-rt-14-dev
+llvm
+clang-tidy
+cppcheck
+valgrind
+qemu-user
+g++-arm-linux-gnueabihf
+binutils
+"
+# Target libraries of the 32-bit ARM build (Debian multiarch); zlib is the one
+# library of the armhf JVM that the others do not bring.
+ARMHF_PACKAGES="
+libgtest-dev:armhf
+android-liblog-dev:armhf
+zlib1g:armhf
+"
+
+say() { echo "hardening: $*"; }
+
+# ---- packages --------------------------------------------------------------
+
+is_installed() {
+    dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
+}
+
+ensure_packages() {
+    need_arch=no
+    dpkg --print-foreign-architectures | grep -qx armhf || need_arch=yes
+    missing=""
+    for p in $NATIVE_PACKAGES; do is_installed "$p" || missing="$missing $p"; done
+    for p in $ARMHF_PACKAGES; do
+        if [ "$need_arch" = yes ] || ! is_installed "$p"; then missing="$missing $p"; fi
+    done
+    [ -z "$missing" ] && return 0
+
+    if [ "$(id -u)" -ne 0 ] || ! command -v apt-get >/dev/null 2>&1; then
+        echo "hardening: missing Debian packages:$missing" >&2
+        [ "$need_arch" = yes ] && echo "hardening: first, as root: dpkg --add-architecture armhf && apt-get update" >&2
+        echo "hardening: install them as root with: apt-get install$missing" >&2
+        return 1
+    fi
+    say "installing$missing"
+    export DEBIAN_FRONTEND=noninteractive
+    [ "$need_arch" = yes ] && dpkg --add-architecture armhf
+    apt-get update -qq >/dev/null
+    # shellcheck disable=SC2086
+    apt-get install -y -qq --no-install-recommends $missing >/dev/null
+}
+
+# ---- helpers ---------------------------------------------------------------
+
+# run_logged LOG COMMAND...: output to LOG; on failure its end is shown.
+run_logged() {
+    log=$1
+    shift
+    mkdir -p "$(dirname "$log")"
+    if "$@" >"$log" 2>&1; then
+        return 0
+    fi
+    echo "hardening: FAILED: $* (log: $log)" >&2
+    tail -n 80 "$log" >&2
+    return 1
+}
+
+# ctest_preset PRESET LOG: runs a test preset, shows its summary.
+ctest_preset() {
+    run_logged "$2" ctest --preset "$1" -j "$jobs" || return 1
+    grep -E 'tests passed|tests failed|Total Test time' "$2" | sed "s/^/  [$1] /"
+}
+
+configure_and_build() {
+    preset=$1
+    dir=$2
+    shift 2
+    run_logged "$dir/hardening-configure.log" cmake --preset "$preset" "$@" || return 1
+    run_logged "$dir/hardening-build.log" cmake --build --preset "$preset" -j "$jobs" || return 1
+}
+
+library_sources() {
+    for d in $LIBRARY_DIRS; do
+        find "$d" -name '*.cpp'
+    done | sort
+}
+
+# ---- stages ----------------------------------------------------------------
+
+stage_lint() {
+    # clang-tidy wants clang's view of the build: the fuzz configuration is
+    # the clang one (configuring it builds nothing).
+    run_logged build/fuzz/hardening-configure.log cmake --preset fuzz || return 1
+    # shellcheck disable=SC2046
+    run_logged build/fuzz/hardening-clang-tidy.log \
+        sh -c 'printf "%s\n" "$@" | xargs -P "'"$jobs"'" -n 1 clang-tidy -p build/fuzz --quiet' \
+        tidy $(library_sources) || return 1
+    say "clang-tidy: no findings in $(library_sources | wc -l) files"
+
+    # Twice: with the host's type sizes and with a 32-bit long and pointer.
+    # useStlAlgorithm: the library keeps plain loops over its fixed arrays.
+    for platform in native unix32; do
+        # shellcheck disable=SC2046
+        run_logged "build/fuzz/hardening-cppcheck-$platform.log" \
+            cppcheck --std=c++17 --language=c++ --platform="$platform" \
+            --enable=warning,style,performance,portability --inline-suppr \
+            --error-exitcode=1 --quiet -I . \
+            --suppress=missingIncludeSystem --suppress=useStlAlgorithm \
+            --template='{file}:{line}: {severity} [{id}] {message}' \
+            $(library_sources) || return 1
+    done
+    say "cppcheck: no findings (native and 32-bit)"
+}
+
+stage_asan() {
+    configure_and_build asan-ubsan build/asan || return 1
+    ctest_preset asan-ubsan build/asan/hardening-ctest.log
+}
+
+stage_ubsan() {
+    configure_and_build ubsan build/ubsan || return 1
+    ctest_preset ubsan build/ubsan/hardening-ctest.log
+}
+
+stage_valgrind() {
+    configure_and_build valgrind build/valgrind || return 1
+    supp=build/valgrind/hardening.supp
+    # GoogleTest names parameterised tests by printing the parameter's bytes
+    # when it has no printer, padding included: not the code under test.
+    cat >"$supp" <<'EOF'
+{
+   googletest-prints-the-padding-of-test-parameters-value
+   Memcheck:Value8
+   ...
+   fun:*PrintBytesInObjectTo*
+}
+{
+   googletest-prints-the-padding-of-test-parameters-cond
+   Memcheck:Cond
+   ...
+   fun:*PrintBytesInObjectTo*
+}
+EOF
+    ran=0
+    for exe in build/valgrind/tests/*_tests; do
+        [ -x "$exe" ] || continue
+        name=$(basename "$exe")
+        # A binary that brings its own allocator (to count allocations)
+        # cannot run under memcheck, which must replace the allocator.
+        if nm --defined-only "$exe" 2>/dev/null | grep -qE ' T (malloc|__libc_malloc)$'; then
+            say "valgrind: $name replaces malloc itself; not run under memcheck"
+            continue
+        fi
+        # shellcheck disable=SC2016 # expanded by the inner shell
+        run_logged "build/valgrind/hardening-$name.log" \
+            sh -c 'cd build/valgrind/tests && exec valgrind -q --error-exitcode=1 \
+                --leak-check=full --show-leak-kinds=definite,indirect \
+                --errors-for-leak-kinds=definite,indirect \
+                --suppressions="$1" "./$2"' valgrind "$top/$supp" "$name" || return 1
+        say "valgrind: $name: $(grep -E '^\[  PASSED  \]' "build/valgrind/hardening-$name.log"), 0 errors"
+        ran=$((ran + 1))
+    done
+    [ "$ran" -gt 0 ] || { echo "hardening: valgrind: no test binary ran" >&2; return 1; }
+}
+
+# Debian's 32-bit ARM OpenJDK, unpacked into the build tree (installing it
+# would need the host's JDK at the very same version), run by qemu-arm.
+armhf_jvm() {
+    dir=$top/build/armhf-jdk
+    home=$dir/root/usr/lib/jvm/java-17-openjdk-armhf
+    if [ ! -x "$home/bin/java" ]; then
+        rm -rf "$dir"
+        mkdir -p "$dir/debs"
+        (cd "$dir/debs" && apt-get download -q openjdk-17-jre-headless:armhf) >"$dir/download.log" 2>&1 || {
+            echo "hardening: cannot download openjdk-17-jre-headless:armhf (log: $dir/download.log)" >&2
+            return 1
+        }
+        dpkg-deb -x "$dir"/debs/openjdk-17-jre-headless_*_armhf.deb "$dir/root" || return 1
+        # Its configuration links point into /etc/java-17-openjdk; the package's
+        # own copy of those files is in the unpacked tree.
+        find "$dir/root" -type l | while read -r link; do
+            target=$(readlink "$link")
+            case $target in
+                /etc/*) ln -sfn "$dir/root$target" "$link" ;;
+            esac
+        done
+    fi
+    cat >"$dir/java" <<EOF
+#!/bin/sh
+# The 32-bit ARM JVM under qemu-arm (made by scripts/hardening.sh).
+exec qemu-arm "$home/bin/java" "\$@"
+EOF
+    chmod +x "$dir/java"
+    echo "$dir/java"
+}
+
+stage_armhf() {
+    java=$(armhf_jvm) || return 1
+    configure_and_build armhf build/armhf "-DJava_JAVA_EXECUTABLE=$java" || return 1
+    ctest_preset armhf build/armhf/hardening-ctest.log || return 1
+    ctest_preset armhf-jvm build/armhf/hardening-ctest-jvm.log
+}
+
+fuzz_harnesses() {
+    for f in fuzz/*_fuzzer.cpp; do basename "$f" _fuzzer.cpp; done
+}
+
+fuzz_one() {
+    h=$1
+    corpus=build/fuzz/corpus/$h
+    mkdir -p "$corpus" build/fuzz/artifacts
+    set -- -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+        -artifact_prefix="build/fuzz/artifacts/$h-"
+    [ -f "fuzz/$h.dict" ] && set -- "$@" -dict="fuzz/$h.dict"
+    # Whole ticks need room for every node of a fixture root.
+    [ "$h" = tick ] && set -- "$@" -max_len=16384
+    # New inputs go to the build tree's corpus; the seeds stay as they are.
+    rc=0
+    "build/fuzz/fuzz/${h}_fuzzer" "$@" "$corpus" "fuzz/corpus/$h" >"build/fuzz/hardening-$h.log" 2>&1 || rc=$?
+    echo "$rc" >"build/fuzz/hardening-$h.rc"
+}
+
+stage_fuzz() {
+    configure_and_build fuzz build/fuzz || return 1
+    summary=build/fuzz/hardening-summary.txt
+    : >"$summary"
+    status=0
+    harnesses=$(fuzz_harnesses)
+    # $jobs harnesses at a time; each runs for the same bounded time.
+    # shellcheck disable=SC2086 # one word a harness
+    set -- $harnesses
+    while [ $# -gt 0 ]; do
+        i=0
+        while [ $# -gt 0 ] && [ "$i" -lt "$jobs" ]; do
+            rm -f "build/fuzz/hardening-$1.rc"
+            fuzz_one "$1" &
+            shift
+            i=$((i + 1))
+        done
+        wait
+    done
+    for h in $harnesses; do
+        rc=$(cat "build/fuzz/hardening-$h.rc" 2>/dev/null || echo missing)
+        execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "build/fuzz/hardening-$h.log")
+        if [ "$rc" = 0 ] && [ -n "$execs" ]; then result=ok; else result="FAILED ($rc)"; status=1; fi
+        printf '%-16s %12s executions in %ss: %s\n' "$h" "${execs:-?}" "$fuzz_seconds" "$result" >>"$summary"
+        if [ "$result" != ok ]; then
+            echo "hardening: fuzz harness $h failed (log: build/fuzz/hardening-$h.log)" >&2
+            grep -E -A30 'ERROR|invariant broken|deadly signal' "build/fuzz/hardening-$h.log" | head -60 >&2
+        fi
+    done
+    sed 's/^/  [fuzz] /' "$summary"
+    return $status
+}
+
+# ---- main ------------------------------------------------------------------
+
+ALL_STAGES="lint asan ubsan valgrind armhf fuzz"
+stages=${*:-$ALL_STAGES}
+for s in $stages; do
+    case " $ALL_STAGES " in
+        *" $s "*) ;;
+        *) echo "hardening: unknown stage '$s' (stages: $ALL_STAGES)" >&2; exit 2 ;;
+    esac
+done
+
+ensure_packages
+
+passed=0
+failed=0
+failed_names=""
+for s in $stages; do
+    start=$(date +%s)
+    say "stage $s"
+    if "stage_$s"; then
+        passed=$((passed + 1))
+        say "stage $s passed in $(($(date +%s) - start))s"
+    else
+        failed=$((failed + 1))
+        failed_names="$failed_names $s"
+        say "stage $s FAILED after $(($(date +%s) - start))s"
+    fi
+done
+[ "$failed" -eq 0 ] || say "failed stages:$failed_names"
+echo "hardening: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
