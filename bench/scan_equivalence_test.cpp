@@ -155,51 +155,56 @@ std::string random_node(std::mt19937_64& g) {
 const platform_kind kKinds[] = {PLATFORM_OTHER, PLATFORM_FOUR_CPU, PLATFORM_EIGHT_CPU,
                                 PLATFORM_CHIP_FAMILY};
 
+// The whole-value parsers against sscanf on the node's text.
+void expect_whole_value_parsers_match(const std::string& data) {
+    const std::string text = as_text(data);
+    SCOPED_TRACE(::testing::PrintToString(data));
+    for (platform_kind kind : kKinds) {
+        long long clock = 0;
+        bool ref_ok = sscanf(text.c_str(), "%10lld", &clock) != EOF;
+        int64_t ref_mhz = clock;
+        if (kind != PLATFORM_CHIP_FAMILY) ref_mhz /= 1000000;
+        ref_ok = ref_ok && ref_mhz != -1;
+        int64_t mhz = 12345;
+        ASSERT_EQ(parse_gpu_clock(data.data(), data.size(), kind, &mhz), ref_ok);
+        if (ref_ok) {
+            ASSERT_EQ(mhz, ref_mhz);
+        }
+
+        uint64_t ref_load = gpu_load_marker;
+        if (kind == PLATFORM_FOUR_CPU || kind == PLATFORM_EIGHT_CPU) {
+            unsigned long long busy = 0, total = 0;
+            if (sscanf(text.c_str(), "%10llu %10llu", &busy, &total) != EOF) {
+                ref_load = total == 0 ? 0 : busy >= total ? 100 : busy * 100 / total;
+            }
+        } else if (kind == PLATFORM_CHIP_FAMILY) {
+            unsigned long long value = 0;
+            if (sscanf(text.c_str(), "%10llu", &value) != EOF) ref_load = value;
+        }
+        ASSERT_EQ(parse_gpu_load(data.data(), data.size(), kind), ref_load);
+    }
+    unsigned long long freq = 0;
+    bool ref_ok = sscanf(text.c_str(), "%10llu", &freq) != EOF && freq != ~0ull;
+    uint64_t got = 777;
+    ASSERT_EQ(parse_cpu_freq(data.data(), data.size(), &got), ref_ok);
+    if (ref_ok) {
+        ASSERT_EQ(got, freq);
+    }
+
+    int cpu = 4;
+    sscanf(text.c_str(), "%d", &cpu);
+    ASSERT_EQ(parse_heavy_task_cpu(data.data(), data.size()), cpu);
+}
+
 TEST(ScanEquivalence, WholeValueScansMatchSscanf) {
     std::mt19937_64 g(8);
-    for (int i = 0; i < 400000; ++i) {
-        const std::string data = random_text(g, 6);
-        const std::string text = as_text(data);
-        SCOPED_TRACE(::testing::PrintToString(data));
-        for (platform_kind kind : kKinds) {
-            long long clock = 0;
-            bool ref_ok = sscanf(text.c_str(), "%10lld", &clock) != EOF;
-            int64_t ref_mhz = clock;
-            if (kind != PLATFORM_CHIP_FAMILY) ref_mhz /= 1000000;
-            ref_ok = ref_ok && ref_mhz != -1;
-            int64_t mhz = 12345;
-            ASSERT_EQ(parse_gpu_clock(data.data(), data.size(), kind, &mhz), ref_ok);
-            if (ref_ok) {
-                ASSERT_EQ(mhz, ref_mhz);
-            }
-
-            uint64_t ref_load = gpu_load_marker;
-            if (kind == PLATFORM_FOUR_CPU || kind == PLATFORM_EIGHT_CPU) {
-                unsigned long long busy = 0, total = 0;
-                if (sscanf(text.c_str(), "%10llu %10llu", &busy, &total) != EOF) {
-                    ref_load = total == 0 ? 0 : busy >= total ? 100 : busy * 100 / total;
-                }
-            } else if (kind == PLATFORM_CHIP_FAMILY) {
-                unsigned long long value = 0;
-                if (sscanf(text.c_str(), "%10llu", &value) != EOF) ref_load = value;
-            }
-            ASSERT_EQ(parse_gpu_load(data.data(), data.size(), kind), ref_load);
-        }
-        unsigned long long freq = 0;
-        bool ref_ok = sscanf(text.c_str(), "%10llu", &freq) != EOF && freq != ~0ull;
-        uint64_t got = 777;
-        ASSERT_EQ(parse_cpu_freq(data.data(), data.size(), &got), ref_ok);
-        if (ref_ok) {
-            ASSERT_EQ(got, freq);
-        }
-
-        int cpu = 4;
-        sscanf(text.c_str(), "%d", &cpu);
-        ASSERT_EQ(parse_heavy_task_cpu(data.data(), data.size()), cpu);
+    for (int i = 0; i < 300000; ++i) {
+        expect_whole_value_parsers_match(random_text(g, 6));
+        if (::testing::Test::HasFatalFailure()) return;
     }
 }
 
-TEST(ScanEquivalence, FieldScansMatchSscanfOnEveryShortString) {
+TEST(ScanEquivalence, ScansMatchSscanfOnEveryShortString) {
     // Every string of up to four bytes over the bytes that matter.
     const char alphabet[] = {' ', '\n', '\t', '\r', '0', '1', '9', 'c', 'p', 'u',
                              '+', '-', 'x', '\x01', '\xa0'};
@@ -211,6 +216,8 @@ TEST(ScanEquivalence, FieldScansMatchSscanfOnEveryShortString) {
             std::string s;
             for (size_t i = 0, x = k; i < len; ++i, x /= n) s += alphabet[x % n];
             for (const std::string& t : {s, s + " 1 2", "cpu0 " + s + " 3", s + s}) {
+                expect_whole_value_parsers_match(t);
+                if (::testing::Test::HasFatalFailure()) return;
                 SCOPED_TRACE(::testing::PrintToString(t));
                 for (int width : {0, 8}) {
                     char ref_name[6] = "zzzz", name[6] = "zzzz";
@@ -234,13 +241,6 @@ TEST(ScanEquivalence, FieldScansMatchSscanfOnEveryShortString) {
                     ASSERT_STREQ(name, ref_name);
                     for (int i = 0; i < 7; ++i) ASSERT_EQ(v[i], ref_v[i]);
                 }
-                char ref_word[7] = "zzzzz", word[7] = "zzzzz";
-                const int ref = sscanf(t.c_str(), "%05s", ref_word);
-                const int got = scan_word(t.c_str(), 5, word);
-                if (got != scan_declined) {
-                    ASSERT_EQ(got, ref);
-                    ASSERT_STREQ(word, ref_word);
-                }
             }
         }
     }
@@ -253,8 +253,6 @@ TEST(ScanEquivalence, ThePlainFormsAreNeverDeclined) {
     EXPECT_EQ(scan_word_unsigned("cpu  18446744073709551 1 2 3 4 5 6\n", 4, name, 0, 7, v), 8);
     EXPECT_EQ(scan_word_unsigned("cpu7 123456789 1 2 3 4 5 6\n", 4, name, 8, 7, v), 8);
     EXPECT_EQ(scan_word_unsigned("intr 46913855 0 0 0 0 0 0\n", 4, name, 0, 7, v), 8);
-    char word[6];
-    EXPECT_EQ(scan_word("domain0 f", 5, word), 1);
     int cpu;
     EXPECT_EQ(scan_int("6\n", &cpu), 1);
     long long clock;

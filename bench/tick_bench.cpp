@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -95,6 +96,70 @@ void bm_reading(benchmark::State& state, void (*reading)(), size_t nodes, const 
     for (auto _ : state) reading();
     finish(state, nodes, reports);
 }
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t mid = v.size() / 2;
+    return v.size() % 2 == 1 ? v[mid] : (v[mid - 1] + v[mid]) / 2;
+}
+
+// The subject (a tick, or one reading) and its floor, timed in turns: each
+// iteration runs a batch of one and a batch of the other, in alternating
+// order, so both meet the same machine at the same moment. The counters are
+// medians over the iterations: "ratio" of the two batches, and the time of
+// one subject and of one floor pass.
+constexpr int kPairBatch = 4;
+
+void bm_pair(benchmark::State& state, void (*subject)(), std::vector<std::string> nodes,
+             const bench_device* d, stat_source source) {
+    if (!set_up(state, *d, source)) return;
+    std::vector<std::string> storage;
+    const std::vector<const char*> paths = floor_paths(state, nodes, &storage);
+    const long reports = reports_sent();
+    std::vector<double> ratios, subject_ns, floor_ns;
+    const size_t expected = static_cast<size_t>(state.max_iterations);
+    ratios.reserve(expected);
+    subject_ns.reserve(expected);
+    floor_ns.reserve(expected);
+    using clock = std::chrono::steady_clock;
+    auto run_subject = [subject] {
+        for (int i = 0; i < kPairBatch; ++i) subject();
+    };
+    auto run_floor = [&paths] {
+        for (int i = 0; i < kPairBatch; ++i) floor_pass(paths);
+    };
+    bool subject_first = true;
+    for (auto _ : state) {
+        const clock::time_point t0 = clock::now();
+        if (subject_first) {
+            run_subject();
+        } else {
+            run_floor();
+        }
+        const clock::time_point t1 = clock::now();
+        if (subject_first) {
+            run_floor();
+        } else {
+            run_subject();
+        }
+        const clock::time_point t2 = clock::now();
+        const double first = std::chrono::duration<double, std::nano>(t1 - t0).count();
+        const double second = std::chrono::duration<double, std::nano>(t2 - t1).count();
+        const double s = subject_first ? first : second;
+        const double f = subject_first ? second : first;
+        ratios.push_back(s / f);
+        subject_ns.push_back(s / kPairBatch);
+        floor_ns.push_back(f / kPairBatch);
+        subject_first = !subject_first;
+    }
+    state.counters["ratio"] = median(ratios);
+    state.counters["subject_ns"] = median(subject_ns);
+    state.counters["floor_ns"] = median(floor_ns);
+    finish(state, nodes.size(), reports);
+}
+
+void tick() { load_detect_task(); }
 
 // ---- the readings, each as the tick calls it
 
@@ -196,43 +261,59 @@ std::vector<reading_step> reading_steps(const bench_device& d) {
     return steps;
 }
 
+// Every benchmark's name, in the order registered: the order of the tables.
+std::vector<std::string> g_names;
+
+void add(const std::string& name, std::function<void(benchmark::State&)> fn) {
+    g_names.push_back(name);
+    benchmark::RegisterBenchmark(name.c_str(), [fn](benchmark::State& state) { fn(state); });
+}
+
 void register_all() {
     for (const bench_device& d : bench_devices()) {
+        const bench_device* dp = &d;
         for (stat_source source : {STAT_FIXTURE, STAT_HOST}) {
             const std::string suffix = std::string(d.name) + "/" + stat_source_name(source);
-            benchmark::RegisterBenchmark(("tick/" + suffix).c_str(), bm_tick, &d, source);
-            benchmark::RegisterBenchmark(("floor/" + suffix).c_str(), bm_floor, tick_nodes(d), &d,
-                                         source);
+            const std::vector<std::string> nodes = tick_nodes(d);
+            add("pair/" + suffix, [=](benchmark::State& st) { bm_pair(st, tick, nodes, dp, source); });
+            add("tick/" + suffix, [=](benchmark::State& st) { bm_tick(st, dp, source); });
+            add("floor/" + suffix, [=](benchmark::State& st) { bm_floor(st, nodes, dp, source); });
         }
     }
     for (const bench_device& d : bench_devices()) {
+        const bench_device* dp = &d;
         for (const reading_step& step : reading_steps(d)) {
             const std::string suffix = std::string(d.name) + "/" + step.name;
-            benchmark::RegisterBenchmark(("reading/" + suffix).c_str(), bm_reading, step.run,
-                                         step.nodes.size(), &d);
-            if (!step.nodes.empty()) {
-                benchmark::RegisterBenchmark(("floor/" + suffix).c_str(), bm_floor, step.nodes, &d,
-                                             STAT_FIXTURE);
+            const reading_step st_copy = step;
+            if (step.nodes.empty()) {
+                add("reading/" + suffix, [=](benchmark::State& st) {
+                    bm_reading(st, st_copy.run, 0, dp);
+                });
+            } else {
+                add("pair/" + suffix, [=](benchmark::State& st) {
+                    bm_pair(st, st_copy.run, st_copy.nodes, dp, STAT_FIXTURE);
+                });
             }
         }
     }
     for (const bench_device& d : bench_devices()) {
+        const bench_device* dp = &d;
         const std::string prefix = std::string("parse/") + d.name + "/";
-        benchmark::RegisterBenchmark((prefix + "proc_stat").c_str(), bm_parse_proc_stat, &d);
+        add(prefix + "proc_stat", [=](benchmark::State& st) { bm_parse_proc_stat(st, dp); });
         if (d.counts_schedstat) {
-            benchmark::RegisterBenchmark((prefix + "schedstat").c_str(), bm_parse_schedstat, &d);
+            add(prefix + "schedstat", [=](benchmark::State& st) { bm_parse_schedstat(st, dp); });
         }
     }
 }
 
-// ---- the ratio table: console output as usual, then tick / floor per pair
+// ---- the tables: console output as usual, then the medians side by side
 
-double median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const size_t mid = v.size() / 2;
-    return v.size() % 2 == 1 ? v[mid] : (v[mid - 1] + v[mid]) / 2;
-}
+struct figures {
+    std::vector<double> time_ns;  // per repetition
+    std::map<std::string, std::vector<double>> counters;
+    double median_time = -1;      // from the "median" aggregate, when there is one
+    std::map<std::string, double> median_counters;
+};
 
 class ratio_reporter : public benchmark::ConsoleReporter {
   public:
@@ -240,22 +321,19 @@ class ratio_reporter : public benchmark::ConsoleReporter {
         for (const Run& run : runs) {
             const std::string& name = run.run_name.function_name;
             if (run.error_occurred) {
-                failed_.push_back(name);
+                failed_.push_back(name + ": " + run.error_message);
                 continue;
             }
+            figures& f = figures_[name];
             // Nanoseconds per iteration, whatever the unit on display.
             const double ns = run.GetAdjustedRealTime() * 1e9 /
                               benchmark::GetTimeUnitMultiplier(run.time_unit);
             if (run.run_type == Run::RT_Iteration) {
-                iterations_[name].push_back(ns);
-                if (std::find(order_.begin(), order_.end(), name) == order_.end()) {
-                    order_.push_back(name);
-                }
+                f.time_ns.push_back(ns);
+                for (const auto& c : run.counters) f.counters[c.first].push_back(c.second.value);
             } else if (run.aggregate_name == "median") {
-                medians_[name] = ns;
-                if (std::find(order_.begin(), order_.end(), name) == order_.end()) {
-                    order_.push_back(name);
-                }
+                f.median_time = ns;
+                for (const auto& c : run.counters) f.median_counters[c.first] = c.second.value;
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -264,9 +342,9 @@ class ratio_reporter : public benchmark::ConsoleReporter {
     void Finalize() override {
         std::ostream& out = GetOutputStream();
         out << "\n";
-        table(out, "tick", "complete ticks: tick / floor (median real time per tick)");
-        table(out, "reading", "readings on their own: reading / floor (median real time)");
-        table(out, "parse", "parsers alone, over the node's bytes in memory (median real time)");
+        tick_table(out);
+        reading_table(out);
+        parse_table(out);
         for (const std::string& name : failed_) out << "FAILED: " << name << "\n";
         ConsoleReporter::Finalize();
     }
@@ -274,48 +352,104 @@ class ratio_reporter : public benchmark::ConsoleReporter {
     bool ok() const { return failed_.empty(); }
 
   private:
-    double value(const std::string& name) const {
-        auto m = medians_.find(name);
-        if (m != medians_.end()) return m->second;
-        auto it = iterations_.find(name);
-        return it == iterations_.end() ? -1 : median(it->second);
+    double time(const std::string& name) const {
+        auto it = figures_.find(name);
+        if (it == figures_.end()) return -1;
+        if (it->second.median_time >= 0) return it->second.median_time;
+        return it->second.time_ns.empty() ? -1 : median(it->second.time_ns);
     }
 
-    void table(std::ostream& out, const std::string& prefix, const char* title) const {
-        bool header = false;
-        for (const std::string& name : order_) {
-            if (name.compare(0, prefix.size() + 1, prefix + "/") != 0) continue;
-            const std::string rest = name.substr(prefix.size() + 1);  // device/what
-            const std::string device = rest.substr(0, rest.find('/'));
-            const std::string what = rest.substr(rest.find('/') + 1);
-            const double t = value(name);
-            const double f = value("floor/" + rest);
-            if (!header) {
-                out << title << "\n";
-                char line[160];
-                snprintf(line, sizeof(line), "  %-11s %-30s %-15s %10s %10s %7s\n", "device",
-                         "kind", prefix == "tick" ? "/proc/stat" : "reading", "ns", "floor ns",
-                         "ratio");
-                out << line;
-                header = true;
-            }
-            const bench_device* d = find_device(device);
-            char line[200];
-            if (f > 0) {
-                snprintf(line, sizeof(line), "  %-11s %-30s %-15s %10.0f %10.0f %7.3f\n",
-                         device.c_str(), d != nullptr ? d->kind : "", what.c_str(), t, f, t / f);
-            } else {
-                snprintf(line, sizeof(line), "  %-11s %-30s %-15s %10.1f %10s %7s\n",
-                         device.c_str(), d != nullptr ? d->kind : "", what.c_str(), t, "-", "-");
-            }
+    double counter(const std::string& name, const std::string& key) const {
+        auto it = figures_.find(name);
+        if (it == figures_.end()) return -1;
+        auto m = it->second.median_counters.find(key);
+        if (m != it->second.median_counters.end()) return m->second;
+        auto c = it->second.counters.find(key);
+        return c == it->second.counters.end() ? -1 : median(c->second);
+    }
+
+    static void split(const std::string& name, std::string* device, std::string* what) {
+        const size_t a = name.find('/');
+        const size_t b = name.find('/', a + 1);
+        *device = name.substr(a + 1, b - a - 1);
+        *what = name.substr(b + 1);
+    }
+
+    static const char* kind_of(const std::string& device) {
+        const bench_device* d = find_device(device);
+        return d != nullptr ? d->kind : "";
+    }
+
+    void tick_table(std::ostream& out) const {
+        char line[256];
+        out << "complete ticks against the floor (tick and floor timed in turns; medians)\n";
+        snprintf(line, sizeof(line), "  %-11s %-29s %-15s %9s %9s %7s   %9s %9s\n", "device", "kind",
+                 "/proc/stat", "tick ns", "floor ns", "ratio", "tick ns", "floor ns");
+        out << line;
+        snprintf(line, sizeof(line), "  %-11s %-29s %-15s %9s %9s %7s   %19s\n", "", "", "", "", "",
+                 "", "(run on their own)");
+        out << line;
+        for (const std::string& name : g_names) {
+            if (name.compare(0, 5, "pair/") != 0) continue;
+            std::string device, what;
+            split(name, &device, &what);
+            if (what != "fixture" && what != "host-proc-stat") continue;
+            const std::string rest = device + "/" + what;
+            if (counter(name, "ratio") < 0) continue;
+            snprintf(line, sizeof(line), "  %-11s %-29s %-15s %9.0f %9.0f %7.3f   %9.0f %9.0f\n",
+                     device.c_str(), kind_of(device), what.c_str(), counter(name, "subject_ns"),
+                     counter(name, "floor_ns"), counter(name, "ratio"), time("tick/" + rest),
+                     time("floor/" + rest));
             out << line;
         }
-        if (header) out << "\n";
+        out << "\n";
     }
 
-    std::vector<std::string> order_;
-    std::map<std::string, std::vector<double>> iterations_;
-    std::map<std::string, double> medians_;
+    void reading_table(std::ostream& out) const {
+        char line[256];
+        out << "readings on their own against the floor of their nodes (in turns; medians)\n";
+        snprintf(line, sizeof(line), "  %-11s %-29s %-15s %9s %9s %7s\n", "device", "kind", "reading",
+                 "ns", "floor ns", "ratio");
+        out << line;
+        for (const std::string& name : g_names) {
+            std::string device, what;
+            if (name.compare(0, 5, "pair/") == 0) {
+                split(name, &device, &what);
+                if (what == "fixture" || what == "host-proc-stat") continue;
+                if (counter(name, "ratio") < 0) continue;
+                snprintf(line, sizeof(line), "  %-11s %-29s %-15s %9.0f %9.0f %7.3f\n", device.c_str(),
+                         kind_of(device), what.c_str(), counter(name, "subject_ns"),
+                         counter(name, "floor_ns"), counter(name, "ratio"));
+                out << line;
+            } else if (name.compare(0, 8, "reading/") == 0) {
+                split(name, &device, &what);
+                if (time(name) < 0) continue;
+                snprintf(line, sizeof(line), "  %-11s %-29s %-15s %9.1f %9s %7s\n", device.c_str(),
+                         kind_of(device), what.c_str(), time(name), "-", "-");
+                out << line;
+            }
+        }
+        out << "\n";
+    }
+
+    void parse_table(std::ostream& out) const {
+        char line[256];
+        out << "parsers alone, over the node's bytes in memory (medians)\n";
+        snprintf(line, sizeof(line), "  %-11s %-29s %-15s %9s %9s\n", "device", "kind", "node", "ns",
+                 "bytes");
+        out << line;
+        for (const std::string& name : g_names) {
+            if (name.compare(0, 6, "parse/") != 0 || time(name) < 0) continue;
+            std::string device, what;
+            split(name, &device, &what);
+            snprintf(line, sizeof(line), "  %-11s %-29s %-15s %9.0f %9.0f\n", device.c_str(),
+                     kind_of(device), what.c_str(), time(name), counter(name, "bytes"));
+            out << line;
+        }
+        out << "\n";
+    }
+
+    std::map<std::string, figures> figures_;
     std::vector<std::string> failed_;
 };
 

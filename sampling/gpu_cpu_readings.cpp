@@ -4,6 +4,7 @@
 
 #include "platform/platform_profile.h"
 #include "sampling/node_reader.h"
+#include "sampling/node_scan.h"
 #include "sampling/parsers.h"
 #include "sampling/sampling.h"
 
@@ -17,7 +18,9 @@ constexpr uint64_t kAllOnes = ~uint64_t{0};
 
 bool scan_gpu_clock(const char* text, platform_kind kind, int64_t* clock) {
     long long value = 0;
-    if (sscanf(text, "%10lld", &value) == EOF) return false;
+    int scanned = scan_signed64(text, 10, &value);
+    if (scanned == scan_declined) scanned = sscanf(text, "%10lld", &value);
+    if (scanned == EOF) return false;
     int64_t mhz = value;
     if (kind != PLATFORM_CHIP_FAMILY) mhz /= 1000000;  // kgsl reports Hz
     if (mhz == -1) return false;
@@ -27,9 +30,12 @@ bool scan_gpu_clock(const char* text, platform_kind kind, int64_t* clock) {
 
 uint64_t scan_gpu_load(const char* text, platform_kind kind) {
     if (kind == PLATFORM_FOUR_CPU || kind == PLATFORM_EIGHT_CPU) {
-        unsigned long long busy = 0;
-        unsigned long long total = 0;
-        if (sscanf(text, "%10llu %10llu", &busy, &total) == EOF) return gpu_load_marker;
+        unsigned long long pair[2] = {0, 0};
+        int scanned = scan_unsigned(text, 10, 2, pair);
+        if (scanned == scan_declined) scanned = sscanf(text, "%10llu %10llu", &pair[0], &pair[1]);
+        if (scanned == EOF) return gpu_load_marker;
+        const unsigned long long busy = pair[0];
+        const unsigned long long total = pair[1];
         if (total == 0) return 0;
         if (busy >= total) return 100;
         return static_cast<uint64_t>(busy) * 100 / static_cast<uint64_t>(total);
@@ -37,7 +43,9 @@ uint64_t scan_gpu_load(const char* text, platform_kind kind) {
     if (kind == PLATFORM_CHIP_FAMILY) {
         // The Mali node reports a percentage.
         unsigned long long value = 0;
-        if (sscanf(text, "%10llu", &value) == EOF) return gpu_load_marker;
+        int scanned = scan_unsigned(text, 10, 1, &value);
+        if (scanned == scan_declined) scanned = sscanf(text, "%10llu", &value);
+        if (scanned == EOF) return gpu_load_marker;
         return value;
     }
     // A board that is neither kind has no load rule; its GPU nodes can only
@@ -47,7 +55,9 @@ uint64_t scan_gpu_load(const char* text, platform_kind kind) {
 
 bool scan_cpu_freq(const char* text, uint64_t* freq) {
     unsigned long long value = 0;
-    if (sscanf(text, "%10llu", &value) == EOF) return false;
+    int scanned = scan_unsigned(text, 10, 1, &value);
+    if (scanned == scan_declined) scanned = sscanf(text, "%10llu", &value);
+    if (scanned == EOF) return false;
     if (value == kAllOnes) return false;  // "-1"
     *freq = value;
     return true;

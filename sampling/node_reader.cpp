@@ -93,6 +93,14 @@ void line_reader_close(line_reader* r) {
     r->input_done = true;
 }
 
+size_t line_reader_peek(line_reader* r, const char** data) {
+    if (r->pos == r->length && !refill(r)) return 0;
+    *data = r->data + r->pos;
+    return r->length - r->pos;
+}
+
+void line_reader_skip(line_reader* r, size_t n) { r->pos += n; }
+
 size_t read_line_piece(line_reader* r, char* line, int size) {
     const size_t max = size > 1 ? static_cast<size_t>(size) - 1 : 0;
     size_t n = 0;

@@ -64,6 +64,14 @@ void line_reader_from_memory(line_reader* reader, const char* data, size_t lengt
 bool line_reader_open(line_reader* reader, const char* path);
 void line_reader_close(line_reader* reader);
 
+// The bytes not yet handed out, read from the descriptor when none are left:
+// sets `*data` and returns their number, 0 at the end of the input. A scan
+// that can take whole lines where they lie uses this with line_reader_skip
+// instead of copying piece by piece.
+size_t line_reader_peek(line_reader* reader, const char** data);
+// Hands out `n` of the bytes that line_reader_peek showed.
+void line_reader_skip(line_reader* reader, size_t n);
+
 // Stores in `line` the next piece of at most size - 1 bytes, stopping after a
 // newline, and a terminating NUL, as fgets does; NUL bytes of the input are
 // copied like any other, so a scan of the piece ends at the first of them, as

@@ -3,9 +3,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/platform_profile.h"
 #include "sampling/node_reader.h"
+#include "sampling/node_scan.h"
 #include "sampling/parsers.h"
 #include "sampling/sampling.h"
 
@@ -19,6 +21,39 @@ constexpr int kReadSize = 10;  // each piece is at most 9 bytes
 constexpr size_t kPieceBufferSize = 20;
 constexpr int32_t kHeavyTaskUnknown = 4;  // passes every floor
 
+// What a piece's word says for the count: a word that counts, one that does
+// not, or no word at all (white space up to the piece's end or a NUL).
+enum piece_word { WORD_COUNTS, WORD_OTHER, WORD_NONE };
+
+bool word_counts(const char* word, platform_kind kind) {
+    if (word[0] != 'c' || word[1] != 'p' || word[2] != 'u') return false;
+    return kind != PLATFORM_EIGHT_CPU || (word[3] >= '0' && word[3] <= '7');
+}
+
+// The piece `p` (`n` bytes, not NUL-terminated) as sscanf("%05s") would take
+// it after fgets: the word is the first run of at most five bytes that are
+// not white space, and the scan ends at a NUL.
+piece_word word_of_piece(const char* p, size_t n, platform_kind kind) {
+    size_t i = 0;
+    while (i < n && node_scan::is_space(static_cast<unsigned char>(p[i]))) ++i;
+    if (i == n || p[i] == '\0') return WORD_NONE;
+    if (static_cast<unsigned char>(p[i]) >= 0x80) {
+        // Not plain ASCII: the C library scans it, as it always did.
+        char piece[kPieceBufferSize];
+        memcpy(piece, p, n);
+        piece[n] = '\0';
+        char word[6] = {};
+        if (sscanf(piece, "%05s", word) == EOF) return WORD_NONE;
+        return word_counts(word, kind) ? WORD_COUNTS : WORD_OTHER;
+    }
+    // Only the word's first four bytes decide, and 'c', 'p', 'u' and the
+    // digits are neither white space nor NUL: they are in the word when they
+    // are in the piece.
+    char word[5] = {};
+    for (size_t k = 0; k < 4 && i + k < n; ++k) word[k] = p[i + k];
+    return word_counts(word, kind) ? WORD_COUNTS : WORD_OTHER;
+}
+
 // The kernel lists one "cpuN ..." line per online CPU; a line longer than a
 // piece arrives in several, each scanned on its own. A piece without a word
 // keeps the word of the piece before.
@@ -31,14 +66,45 @@ int32_t scan_schedstat(line_reader* reader, platform_kind kind) {
     } else {
         return 0;  // no count rule: nothing is read
     }
-    char piece[kPieceBufferSize];
-    char word[6] = {};
+    constexpr size_t kPieceMax = kReadSize - 1;
     int32_t count = 0;
-    while (count < cap && read_line_piece(reader, piece, kReadSize) > 0) {
-        sscanf(piece, "%05s", word);
-        if (word[0] != 'c' || word[1] != 'p' || word[2] != 'u') continue;
-        if (kind == PLATFORM_EIGHT_CPU && (word[3] < '0' || word[3] > '7')) continue;
-        ++count;
+    bool last_counts = false;  // the word starts empty
+    while (count < cap) {
+        const char* data;
+        const size_t avail = line_reader_peek(reader, &data);
+        if (avail == 0) break;
+        const void* newline = memchr(data, '\n', avail);
+        if (newline == nullptr) {
+            // The line goes on past what has been read: its pieces are put
+            // together by the reader, up to the one that ends the line.
+            char piece[kPieceBufferSize];
+            size_t n = 0;
+            while (count < cap && (n = read_line_piece(reader, piece, kReadSize)) > 0) {
+                const piece_word w = word_of_piece(piece, n, kind);
+                if (w != WORD_NONE) last_counts = w == WORD_COUNTS;
+                if (last_counts) ++count;
+                if (piece[n - 1] == '\n') break;
+            }
+            if (n == 0) break;
+            continue;
+        }
+        // A whole line where it lies: its pieces start every nine bytes.
+        const size_t length = static_cast<size_t>(static_cast<const char*>(newline) - data) + 1;
+        if (!last_counts && memchr(data, 'c', length) == nullptr) {
+            // Without a 'c' no piece of the line holds a word that counts, and
+            // a piece without a word repeats the last one, which does not.
+            line_reader_skip(reader, length);
+            continue;
+        }
+        size_t off = 0;
+        while (off < length && count < cap) {
+            const size_t n = length - off < kPieceMax ? length - off : kPieceMax;
+            const piece_word w = word_of_piece(data + off, n, kind);
+            if (w != WORD_NONE) last_counts = w == WORD_COUNTS;
+            if (last_counts) ++count;
+            off += n;
+        }
+        line_reader_skip(reader, off);
     }
     return count;
 }
@@ -61,7 +127,7 @@ void write_schedstat_failure() {
 
 int32_t scan_heavy_task_cpu(const char* text) {
     int value = kHeavyTaskUnknown;
-    sscanf(text, "%d", &value);
+    if (scan_int(text, &value) == scan_declined) sscanf(text, "%d", &value);
     return value;
 }
 

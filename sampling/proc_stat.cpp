@@ -3,6 +3,7 @@
 
 #include "platform/platform_profile.h"
 #include "sampling/node_reader.h"
+#include "sampling/node_scan.h"
 #include "sampling/parsers.h"
 #include "sampling/sampling.h"
 
@@ -35,13 +36,18 @@ int scan_proc_stat(line_reader* reader, platform_kind kind, core_sample slots[4]
     int next_slot = 0;  // eight_cpu_platforms: slots fill in order of appearance
     int stored = 0;
     while (read_line_piece(reader, line, kReadSize) > 0) {
-        if (kind == PLATFORM_EIGHT_CPU) {
-            sscanf(line, "%4s %llu %llu %llu %llu %llu %llu %llu", name, &v[0], &v[1], &v[2],
-                   &v[3], &v[4], &v[5], &v[6]);
-        } else {
-            // At most eight digits each: a longer counter spills into the next field.
-            sscanf(line, "%4s %8llu %8llu %8llu %8llu %8llu %8llu %8llu", name, &v[0], &v[1],
-                   &v[2], &v[3], &v[4], &v[5], &v[6]);
+        // At most eight digits each off the eight-CPU platforms: a longer
+        // counter spills into the next field. The plain lines take the fast
+        // scan; sscanf scans whatever it declines.
+        const int width = kind == PLATFORM_EIGHT_CPU ? 0 : 8;
+        if (scan_word_unsigned(line, 4, name, width, 7, v) == scan_declined) {
+            if (kind == PLATFORM_EIGHT_CPU) {
+                sscanf(line, "%4s %llu %llu %llu %llu %llu %llu %llu", name, &v[0], &v[1], &v[2],
+                       &v[3], &v[4], &v[5], &v[6]);
+            } else {
+                sscanf(line, "%4s %8llu %8llu %8llu %8llu %8llu %8llu %8llu", name, &v[0], &v[1],
+                       &v[2], &v[3], &v[4], &v[5], &v[6]);
+            }
         }
         if (name[0] != 'c' || name[1] != 'p' || name[2] != 'u') continue;
         const char digit = name[3];  // '\0' on the summary line "cpu"

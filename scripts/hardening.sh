@@ -170,7 +170,7 @@ stage_valgrind() {
 }
 EOF
     ran=0
-    for exe in build/valgrind/tests/*_tests; do
+    for exe in $(find build/valgrind -name "*_tests" -type f -perm -u+x | sort); do
         [ -x "$exe" ] || continue
         name=$(basename "$exe")
         # A binary that brings its own allocator (to count allocations)
@@ -181,10 +181,10 @@ EOF
         fi
         # shellcheck disable=SC2016 # expanded by the inner shell
         run_logged "build/valgrind/hardening-$name.log" \
-            sh -c 'cd build/valgrind/tests && exec valgrind -q --error-exitcode=1 \
+            sh -c 'cd "$(dirname "$2")" && exec valgrind -q --error-exitcode=1 \
                 --leak-check=full --show-leak-kinds=definite,indirect \
                 --errors-for-leak-kinds=definite,indirect \
-                --suppressions="$1" "./$2"' valgrind "$top/$supp" "$name" || return 1
+                --suppressions="$1" "./$(basename "$2")"' valgrind "$top/$supp" "$exe" || return 1
         say "valgrind: $name: $(grep -E '^\[  PASSED  \]' "build/valgrind/hardening-$name.log"), 0 errors"
         ran=$((ran + 1))
     done

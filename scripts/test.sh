@@ -7,3 +7,4 @@ sh scripts/setup.sh
 cmake --preset host
 cmake --build --preset host
 ctest --preset host -j "$(nproc)"
+sh scripts/hardening.sh
