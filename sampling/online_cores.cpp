@@ -71,8 +71,23 @@ int32_t scan_schedstat(line_reader* reader, platform_kind kind) {
     bool last_counts = false;  // the word starts empty
     while (count < cap) {
         const char* data;
-        const size_t avail = line_reader_peek(reader, &data);
+        size_t avail = line_reader_peek(reader, &data);
         if (avail == 0) break;
+        if (!last_counts) {
+            // Without a 'c' no piece of a line holds a word that counts, and a
+            // piece without a word repeats the last one, which does not: go
+            // to the line of the next 'c'. `data` is always a line's start.
+            const char* c = static_cast<const char*>(memchr(data, 'c', avail));
+            const char* stop = c != nullptr ? c : data + avail;
+            const char* line = stop;
+            while (line > data && line[-1] != '\n') --line;
+            if (line > data) {
+                line_reader_skip(reader, static_cast<size_t>(line - data));
+                avail -= static_cast<size_t>(line - data);
+                data = line;
+                if (c == nullptr) continue;  // only whole lines were skipped
+            }
+        }
         const void* newline = memchr(data, '\n', avail);
         if (newline == nullptr) {
             // The line goes on past what has been read: its pieces are put
@@ -90,12 +105,6 @@ int32_t scan_schedstat(line_reader* reader, platform_kind kind) {
         }
         // A whole line where it lies: its pieces start every nine bytes.
         const size_t length = static_cast<size_t>(static_cast<const char*>(newline) - data) + 1;
-        if (!last_counts && memchr(data, 'c', length) == nullptr) {
-            // Without a 'c' no piece of the line holds a word that counts, and
-            // a piece without a word repeats the last one, which does not.
-            line_reader_skip(reader, length);
-            continue;
-        }
         size_t off = 0;
         while (off < length && count < cap) {
             const size_t n = length - off < kPieceMax ? length - off : kPieceMax;

@@ -170,7 +170,10 @@ stage_valgrind() {
 }
 EOF
     ran=0
-    for exe in $(find build/valgrind -name "*_tests" -type f -perm -u+x | sort); do
+    # The suite in tests/. The scan-equivalence sweeps in bench/ (hundreds of
+    # thousands of random inputs, a few seconds natively) would take several
+    # minutes under memcheck; they run in full under ASan + UBSan.
+    for exe in build/valgrind/tests/*_tests; do
         [ -x "$exe" ] || continue
         name=$(basename "$exe")
         # A binary that brings its own allocator (to count allocations)
