@@ -26,9 +26,10 @@ rm -f "$out.failed"
     echo
 } | tee "$out.txt"
 
-# Pinned to one CPU where taskset exists, so every run sees the same core.
+# Not pinned by default: on a shared machine a pinned CPU may be the busy
+# one. ZELM_BENCH_CPU=N pins the run to CPU N.
 pin=""
-command -v taskset >/dev/null 2>&1 && pin="taskset -c 1"
+[ -n "${ZELM_BENCH_CPU:-}" ] && pin="taskset -c $ZELM_BENCH_CPU"
 # POSIX sh has no pipefail: each step leaves its status in a file.
 { $pin build/bench/bench/zelm_bench \
     --benchmark_repetitions=9 \
