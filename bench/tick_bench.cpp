@@ -2,8 +2,11 @@
 //
 // For every platform kind: complete ticks, each reading on its own, and the
 // floor: a bare open, one read into a stack buffer and a close of exactly the
-// nodes that the tick (or the reading) opens, timed the same way. At the end
-// the medians are paired and the ratio tick / floor printed per platform kind.
+// nodes that the tick (or the reading) opens. The ratio to the floor comes
+// from benchmarks that time the two in turns ("pair/..."), so a busy machine
+// slows both alike; ticks and floors also run as benchmarks of their own, and
+// the parsers over the nodes' bytes in memory. At the end the medians are
+// printed side by side: the ratio tick / floor per platform kind.
 #include <fcntl.h>
 #include <unistd.h>
 

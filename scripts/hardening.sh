@@ -11,7 +11,7 @@
 # docs/hardening.md says what each one checks and why it is set up so.
 #
 # usage: sh scripts/hardening.sh [STAGE...]        (default: every stage, in the order above)
-#   ZELM_FUZZ_SECONDS=N   seconds per fuzz harness (default 10); for a longer run:
+#   ZELM_FUZZ_SECONDS=N   seconds per fuzz harness (default 20); for a longer run:
 #                         ZELM_FUZZ_SECONDS=900 sh scripts/hardening.sh fuzz
 #   ZELM_JOBS=N           parallel jobs (default: the number of CPUs)
 #
@@ -22,7 +22,7 @@ cd "$(dirname "$0")/.."
 top=$(pwd)
 
 jobs=${ZELM_JOBS:-$(nproc)}
-fuzz_seconds=${ZELM_FUZZ_SECONDS:-10}
+fuzz_seconds=${ZELM_FUZZ_SECONDS:-20}
 
 # The library's own sources: what the static analysers look at.
 LIBRARY_DIRS="jni os platform sampling detect"

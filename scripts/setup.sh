@@ -12,6 +12,7 @@ openjdk-17-jdk-headless
 android-liblog-dev
 libgtest-dev
 libgmock-dev
+libbenchmark-dev
 binutils
 libjfreechart-java
 fonts-dejavu-core
