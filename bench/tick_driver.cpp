@@ -21,64 +21,9 @@
 #include <string>
 
 #include "bench/bench_devices.h"
+#include "tests/support/counting_allocator.h"
 #include "detect/detector_state.h"
 #include "sampling/sampling.h"
-
-extern "C" {
-void* __libc_malloc(size_t size);
-void* __libc_calloc(size_t count, size_t size);
-void* __libc_realloc(void* p, size_t size);
-void* __libc_memalign(size_t alignment, size_t size);
-void __libc_free(void* p);
-}
-
-namespace {
-std::atomic<long> g_allocations{0};
-inline void count_one() { g_allocations.fetch_add(1, std::memory_order_relaxed); }
-}  // namespace
-
-extern "C" {
-void* malloc(size_t size) noexcept {
-    count_one();
-    return __libc_malloc(size);
-}
-void* calloc(size_t count, size_t size) noexcept {
-    count_one();
-    return __libc_calloc(count, size);
-}
-void* realloc(void* p, size_t size) noexcept {
-    count_one();
-    return __libc_realloc(p, size);
-}
-void* memalign(size_t alignment, size_t size) noexcept {
-    count_one();
-    return __libc_memalign(alignment, size);
-}
-void* aligned_alloc(size_t alignment, size_t size) noexcept {
-    count_one();
-    return __libc_memalign(alignment, size);
-}
-int posix_memalign(void** out, size_t alignment, size_t size) noexcept {
-    count_one();
-    void* p = __libc_memalign(alignment, size);
-    if (p == nullptr) return ENOMEM;
-    *out = p;
-    return 0;
-}
-void free(void* p) noexcept { __libc_free(p); }
-}
-
-void* operator new(size_t size) {
-    count_one();
-    void* p = __libc_malloc(size ? size : 1);
-    if (p == nullptr) throw std::bad_alloc();
-    return p;
-}
-void* operator new[](size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { __libc_free(p); }
-void operator delete[](void* p) noexcept { __libc_free(p); }
-void operator delete(void* p, size_t) noexcept { __libc_free(p); }
-void operator delete[](void* p, size_t) noexcept { __libc_free(p); }
 
 namespace {
 
@@ -128,11 +73,11 @@ int main(int argc, char** argv) {
     const long reports_before = reports_sent();
 
     const int fds_before = open_descriptors();
-    const long allocations_before = g_allocations.load();
+    const long allocations_before = android::testing::allocation_count();
     prctl(PR_SET_NAME, "zelm-ticks", 0, 0, 0);
     for (long i = 0; i < ticks; ++i) load_detect_task();
     prctl(PR_SET_NAME, "zelm-done", 0, 0, 0);
-    const long allocations = g_allocations.load() - allocations_before;
+    const long allocations = android::testing::allocation_count() - allocations_before;
     const int fds_after = open_descriptors();
 
     const long reports = reports_sent() - reports_before;

@@ -20,71 +20,9 @@
 #include "detect/detector_state.h"
 #include "platform/platform_profile.h"
 #include "sampling/sampling.h"
+#include "tests/support/counting_allocator.h"
 #include "tests/support/fixture_root.h"
 #include "tests/support/library_state.h"
-
-// ---- counting allocator: every allocation of the process passes through here
-
-extern "C" {
-void* __libc_malloc(size_t size);
-void* __libc_calloc(size_t count, size_t size);
-void* __libc_realloc(void* p, size_t size);
-void* __libc_memalign(size_t alignment, size_t size);
-void __libc_free(void* p);
-}
-
-namespace {
-std::atomic<long> g_allocations{0};
-inline void count_one() { g_allocations.fetch_add(1, std::memory_order_relaxed); }
-}  // namespace
-
-extern "C" {
-void* malloc(size_t size) noexcept {
-    count_one();
-    return __libc_malloc(size);
-}
-void* calloc(size_t count, size_t size) noexcept {
-    count_one();
-    return __libc_calloc(count, size);
-}
-void* realloc(void* p, size_t size) noexcept {
-    count_one();
-    return __libc_realloc(p, size);
-}
-void* memalign(size_t alignment, size_t size) noexcept {
-    count_one();
-    return __libc_memalign(alignment, size);
-}
-void* aligned_alloc(size_t alignment, size_t size) noexcept {
-    count_one();
-    return __libc_memalign(alignment, size);
-}
-int posix_memalign(void** out, size_t alignment, size_t size) noexcept {
-    count_one();
-    void* p = __libc_memalign(alignment, size);
-    if (p == nullptr) return ENOMEM;
-    *out = p;
-    return 0;
-}
-void free(void* p) noexcept { __libc_free(p); }
-}
-
-void* operator new(size_t size) {
-    count_one();
-    void* p = __libc_malloc(size ? size : 1);
-    if (p == nullptr) throw std::bad_alloc();
-    return p;
-}
-void* operator new[](size_t size) { return operator new(size); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept {
-    count_one();
-    return __libc_malloc(size ? size : 1);
-}
-void* operator new[](size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p) noexcept { __libc_free(p); }
-void operator delete[](void* p) noexcept { __libc_free(p); }
-void operator delete(void* p, size_t) noexcept { __libc_free(p); }
-void operator delete[](void* p, size_t) noexcept { __libc_free(p); }
 
 namespace android {
 namespace {
@@ -259,13 +197,16 @@ struct quiet_stdout {
 };
 
 TEST(TickResources, TheCountingHooksSeeAllocations) {
-    const long before = g_allocations.load();
-    delete new int(1);
-    free(malloc(8));
+    const long before = testing::allocation_count();
+    // Through volatile pointers, so the compiler cannot drop the pairs.
+    int* volatile object = new int(1);
+    delete object;
+    void* volatile block = malloc(8);
+    free(block);
     FILE* f = fopen("/proc/self/stat", "r");
     ASSERT_NE(f, nullptr);
     fclose(f);
-    EXPECT_GE(g_allocations.load() - before, 3) << "the hooks do not see the process's allocations";
+    EXPECT_GE(testing::allocation_count() - before, 3) << "the hooks do not see the process's allocations";
 }
 
 TEST(TickResources, NoAllocationAndNoDescriptorLeftOnAnyTick) {
@@ -283,9 +224,9 @@ TEST(TickResources, NoAllocationAndNoDescriptorLeftOnAnyTick) {
             {
                 quiet_stdout quiet;
                 fds_before = open_descriptors();
-                const long before = g_allocations.load();
+                const long before = testing::allocation_count();
                 for (int i = 0; i < kTicks; ++i) load_detect_task();
-                allocations = g_allocations.load() - before;
+                allocations = testing::allocation_count() - before;
                 fds_after = open_descriptors();
             }
             EXPECT_EQ(allocations, 0) << "heap allocations over " << kTicks << " ticks";
@@ -300,9 +241,9 @@ TEST(TickResources, NoAllocationAndNoDescriptorLeftOnAnyTick) {
 TEST(TickResources, BeforeInitialisation) {
     reset_library_state();
     const int fds_before = open_descriptors();
-    const long before = g_allocations.load();
+    const long before = testing::allocation_count();
     for (int i = 0; i < kTicks; ++i) load_detect_task();
-    const long allocations = g_allocations.load() - before;
+    const long allocations = testing::allocation_count() - before;
     EXPECT_EQ(allocations, 0);
     EXPECT_EQ(open_descriptors(), fds_before);
     EXPECT_EQ(g_detector.history_pos, 0);
