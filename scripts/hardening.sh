@@ -170,12 +170,18 @@ stage_valgrind() {
 }
 EOF
     ran=0
-    # The suite in tests/. The scan-equivalence sweeps in bench/ (hundreds of
-    # thousands of random inputs, a few seconds natively) would take several
-    # minutes under memcheck; they run in full under ASan + UBSan.
     for exe in build/valgrind/tests/*_tests; do
         [ -x "$exe" ] || continue
         name=$(basename "$exe")
+        # The scan-equivalence sweep (hundreds of thousands of random inputs
+        # against the C library's sscanf: 3 s natively) takes over six minutes
+        # under memcheck. It runs in full under ASan + UBSan, on 32-bit ARM and
+        # on the host; memcheck sees the same scans through the unit tests, and
+        # the fuzz harnesses compare them with fscanf.
+        if [ "$name" = zelm_scan_equivalence_tests ]; then
+            say "valgrind: $name is a random sweep; not run under memcheck"
+            continue
+        fi
         # A binary that brings its own allocator (to count allocations)
         # cannot run under memcheck, which must replace the allocator.
         if nm --defined-only "$exe" 2>/dev/null | grep -qE ' T (malloc|__libc_malloc)$'; then
