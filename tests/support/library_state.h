@@ -1,6 +1,8 @@
 // Puts every piece of the library's module-wide state back to its initial value.
 #pragma once
 
+#include <cstring>
+
 #include "detect/detector_state.h"
 #include "platform/platform_profile.h"
 #include "sampling/sampling.h"
@@ -16,6 +18,13 @@ inline void reset_library_state() {
         g_prev_samples[i] = core_sample{};
     }
     clear_reports();
+}
+
+// Sets the platform strings as initialisation would, with the ids derived from them.
+inline void set_platform(const char* board, const char* chip = "") {
+    strncpy(g_profile.board_platform, board, sizeof(g_profile.board_platform) - 1);
+    strncpy(g_profile.chip_name, chip, sizeof(g_profile.chip_name) - 1);
+    platform_classify(&g_profile);
 }
 
 }  // namespace android::testing

@@ -26,9 +26,7 @@ report_list reports() {
 }
 
 void set_platform(const char* board, const char* chip, uint32_t gpu_clock_floor) {
-    strcpy(g_profile.board_platform, board);
-    strcpy(g_profile.chip_name, chip);
-    platform_classify(&g_profile);
+    testing::set_platform(board, chip);
     g_profile.gpu_clock_floor = gpu_clock_floor;
 }
 

@@ -16,6 +16,7 @@ namespace {
 
 using testing::g_reports;
 using testing::reset_library_state;
+using testing::set_platform;
 using testing::shared_root;
 
 constexpr char kClockNode[] = "/sys/class/kgsl/kgsl-3d0/gpuclk";
@@ -60,11 +61,6 @@ class Tick : public ::testing::Test {
         shared_root().remove("/proc");
     }
 
-    void set_platform(const char* board, const char* chip = "") {
-        strcpy(g_profile.board_platform, board);
-        strcpy(g_profile.chip_name, chip);
-        platform_classify(&g_profile);
-    }
 
     // A kgsl device whose every node reads well: GPU saturated at 600 MHz,
     // cpu4 at 1.7 GHz, loads 100/90/60/50 in the upper cluster, 8 CPUs

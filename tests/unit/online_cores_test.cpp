@@ -17,6 +17,7 @@ namespace {
 
 using std::string_literals::operator""s;
 using testing::reset_library_state;
+using testing::set_platform;
 using testing::shared_root;
 
 constexpr char kSchedstat[] = "/proc/schedstat";
@@ -75,11 +76,6 @@ TEST(ParseSchedstat, CountsOnlineCpus) {
 class OnlineCores : public ::testing::Test {
   protected:
     void SetUp() override { reset_library_state(); }
-    void set_platform(const char* board, const char* chip = "") {
-        strcpy(g_profile.board_platform, board);
-        strcpy(g_profile.chip_name, chip);
-        platform_classify(&g_profile);
-    }
 };
 
 TEST_F(OnlineCores, ReadsSchedstat) {

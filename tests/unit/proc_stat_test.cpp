@@ -17,6 +17,7 @@ namespace {
 
 using std::string_literals::operator""s;
 using testing::reset_library_state;
+using testing::set_platform;
 using testing::shared_root;
 
 constexpr char kProcStat[] = "/proc/stat";
@@ -244,11 +245,6 @@ TEST(SlotLoad, LowThirtyTwoBitArithmetic) {
 class CoreLoads : public ::testing::Test {
   protected:
     void SetUp() override { reset_library_state(); }
-    void set_platform(const char* board, const char* chip = "") {
-        strcpy(g_profile.board_platform, board);
-        strcpy(g_profile.chip_name, chip);
-        platform_classify(&g_profile);
-    }
 };
 
 TEST_F(CoreLoads, MaxSumAndTheRoll) {

@@ -25,6 +25,7 @@ namespace {
 
 using std::string_literals::operator""s;
 using testing::reset_library_state;
+using testing::set_platform;
 using testing::shared_root;
 
 constexpr char kClockNode[] = "/sys/class/kgsl/kgsl-3d0/gpuclk";
@@ -36,12 +37,6 @@ constexpr char kOnlineNode[] = "/sys/devices/system/cpu/online";
 constexpr uint64_t kAllOnes = ~uint64_t{0};
 
 const std::string k50Digits = "12345678901234567890123456789012345678901234567890";
-
-void set_platform(const char* board, const char* chip = "") {
-    strcpy(g_profile.board_platform, board);
-    strcpy(g_profile.chip_name, chip);
-    platform_classify(&g_profile);
-}
 
 void set_path(char* field, const char* path) { strcpy(field, path); }
 
