@@ -1,7 +1,9 @@
 #include <cstdint>
 
+#include "detect/decision_rules.h"
 #include "detect/detector_state.h"
 #include "detect/load_fluence.h"
+#include "detect/trace_counters.h"
 #include "jni/report_channel.h"
 #include "platform/platform_profile.h"
 
@@ -22,14 +24,11 @@ inline int32_t saturating_increment(int32_t v) {
     return v == INT32_MAX ? v : v + 1;
 }
 
-struct cpu_heavy_rule {
-    uint32_t cores;  // active_cores must be greater
-    int64_t freq;    // cpu_freq must be greater, kHz
-};
+}  // namespace
 
 // First match wins; chip and board identifiers interleave, so the order of
 // the tests is significant.
-inline cpu_heavy_rule cpu_heavy_rule_for(const platform_profile& p) {
+cpu_heavy_rule cpu_heavy_rule_for(const platform_profile& p) {
     if (p.board == BOARD_MSM8976 || p.board == BOARD_MSM8952) return {4, 1100000};
     if (p.board == BOARD_SDM660) return {4, 1300000};
     if (p.chip == CHIP_ZORVEX3100) return {4, 1200000};
@@ -40,8 +39,7 @@ inline cpu_heavy_rule cpu_heavy_rule_for(const platform_profile& p) {
     return {2, 1500000};
 }
 
-// Below this frequency a tick's summed load does not count in the load window.
-inline int64_t load_window_floor_for(const platform_profile& p) {
+int64_t load_window_floor_for(const platform_profile& p) {
     switch (p.board) {
         case BOARD_MSM8976:
         case BOARD_MSM8952:
@@ -56,6 +54,8 @@ inline int64_t load_window_floor_for(const platform_profile& p) {
     if (p.board == BOARD_SDM845) return 1459200;
     return 1500001;
 }
+
+namespace {
 
 void update_gpu_streak(const tick_sample& s) {
     detector_state& d = g_detector;
@@ -113,6 +113,8 @@ uint32_t count_full_load_ticks() {
 void evaluate_open_window() {
     detector_state& d = g_detector;
     const uint32_t count = count_full_load_ticks();
+    g_trace.evaluated = true;
+    g_trace.eval_count = count;
     if (calculate_load_fluence(static_cast<int>(count)) == 0) {
         // The machine has already reported LOAD_NORMAL; the report is only
         // sent here if something left the heavy state standing.
@@ -148,6 +150,7 @@ void evaluate_tick(const tick_sample& s) {
     update_gpu_streak(s);
     if (d.gpu_heavy_streak >= d.gpu_heavy_limit) {
         d.gpu_heavy_streak = 0;
+        g_trace.gpu_heavy = true;
         load_detect_sendmsg(GPU_HEAVY);
     }
 
