@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "detect/detector_state.h"
+#include "detect/trace_counters.h"
 #include "platform/platform_profile.h"
 #include "sampling/sampling.h"
 #include "tests/support/recording_report_sink.h"
@@ -12,6 +13,7 @@ namespace android::testing {
 
 inline void reset_library_state() {
     g_detector = detector_state{};
+    g_trace = trace_record{};
     g_profile = platform_profile{};
     for (int i = 0; i < 4; ++i) {
         g_cur_samples[i] = core_sample{};
