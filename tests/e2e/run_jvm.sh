@@ -5,6 +5,8 @@
 #  - neither output holds a JNI check warning or error;
 #  - the Android log lines on stderr, reduced to "TAG P message", equal EXPECTED_LOG.
 # usage: run_jvm.sh JAVA CLASSPATH LIBRARY MAIN_CLASS EXPECTED_LOG
+# ZELM_E2E_TRACE_MARKER, when set, lays an empty trace marker in the root first,
+# so the scenario runs with the library's trace counters on.
 # ZELM_E2E_ENV, when set, holds NAME=VALUE words put into the JVM's environment
 # alone (not the checks'): a sanitizer runtime to preload and its options.
 set -u
@@ -13,6 +15,9 @@ java=$1 classpath=$2 library=$3 main=$4 expected=$5
 work=$(mktemp -d "${TMPDIR:-/tmp}/zelm-e2e.XXXXXX") || exit 1
 trap 'rm -rf "$work"' EXIT INT TERM
 mkdir "$work/root"
+if [ -n "${ZELM_E2E_TRACE_MARKER:-}" ]; then
+    mkdir -p "$work/root/sys/kernel/tracing" && : >"$work/root/sys/kernel/tracing/trace_marker"
+fi
 
 # shellcheck disable=SC2086 # ZELM_E2E_ENV is a list of words
 ZELM_ROOT="$work/root" env ${ZELM_E2E_ENV:-} "$java" -Xcheck:jni -Djava.awt.headless=true \
@@ -29,6 +34,10 @@ fi
 if grep -n -E 'WARNING in native method|FATAL ERROR in native method|JNI (WARNING|ERROR)' \
         "$work/out" "$work/err"; then
     echo "FAIL: the JNI checks complained"
+    status=1
+fi
+if [ -n "${ZELM_E2E_TRACE_MARKER:-}" ] && ! grep -q '^C|[0-9]*|zelm\.' "$work/root/sys/kernel/tracing/trace_marker"; then
+    echo "FAIL: the trace marker holds no counter line"
     status=1
 fi
 sed -n -E 's/^([^ ]+) ([VDIWEF]) [0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}(\.[0-9]+)? +[0-9]+ +[0-9]+ (.*)$/\1 \2 \4/p' \
