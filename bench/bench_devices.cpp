@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "detect/detector_state.h"
+#include "os/zelm_trace.h"
 #include "platform/platform_profile.h"
 #include "sampling/sampling.h"
 #include "tests/support/fixture_root.h"
@@ -27,6 +28,7 @@ constexpr char kCpu7Freq[] = "/sys/devices/system/cpu/cpu7/cpufreq/scaling_cur_f
 constexpr char kKernelMax[] = "/sys/devices/system/cpu/kernel_max";
 constexpr char kOnline[] = "/sys/devices/system/cpu/online";
 constexpr char kProcStat[] = "/proc/stat";
+constexpr char kTraceMarker[] = "/sys/kernel/tracing/trace_marker";
 constexpr char kSchedstat[] = "/proc/schedstat";
 constexpr char kHeavyTask[] = "/sys/class/ulk/ulk_heavy_cpu/heavy_task_cpu";
 constexpr char kBuildProp[] = "/system/build.prop";
@@ -191,6 +193,18 @@ void lay_device(const bench_device& d, stat_source source) {
     platform_identify();
     // No tick may report while it is timed.
     change_load_detect_parameter(INT32_MAX, INT32_MAX);
+}
+
+std::string trace_marker_path() { return bench_root() + kTraceMarker; }
+
+bool set_trace_marker(bool on) {
+    if (on) {
+        fixture().write(kTraceMarker, "");
+    } else {
+        fixture().remove(kTraceMarker);
+    }
+    host_trace_forget();
+    return trace_counters_enabled() == on;
 }
 
 std::vector<std::string> tick_nodes(const bench_device& d) {
