@@ -24,6 +24,7 @@
 
 #include "bench/bench_devices.h"
 #include "detect/detector_state.h"
+#include "detect/trace_counters.h"
 #include "platform/platform_profile.h"
 #include "sampling/parsers.h"
 #include "sampling/sampling.h"
@@ -262,6 +263,14 @@ void evaluate() {
     evaluate_tick(sample);
 }
 
+// What the counters cost a tick with tracing off: the check at its end.
+void trace_off() {
+    tick_sample sample;
+    benchmark::DoNotOptimize(sample);
+    trace_tick(sample);
+    benchmark::ClobberMemory();
+}
+
 // The two line-structured parsers over the device's bytes in memory: what
 // the readings cost beyond their system calls.
 void bm_parse_proc_stat(benchmark::State& state, const bench_device* d) {
@@ -311,6 +320,7 @@ std::vector<reading_step> reading_steps(const bench_device& d) {
         steps.push_back({"heavy_task", heavy_task, {"/sys/class/ulk/ulk_heavy_cpu/heavy_task_cpu"}});
     }
     steps.push_back({"evaluate_tick", evaluate, {}});
+    steps.push_back({"trace_tick_off", trace_off, {}});
     return steps;
 }
 

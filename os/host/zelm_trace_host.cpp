@@ -66,8 +66,8 @@ void look_for_marker() {
     if (root_length == 0) return;  // never the host's own marker
     char path[PATH_MAX];
     if (root_length + sizeof(kMarkerNode) > sizeof(path)) return;
-    memcpy(path, root, root_length);
-    memcpy(path + root_length, kMarkerNode, sizeof(kMarkerNode));
+    memcpy(path, root, root_length + 1);
+    memcpy(path + root_length, kMarkerNode, sizeof(kMarkerNode));  // its NUL included
 
     int fd;
     do {
