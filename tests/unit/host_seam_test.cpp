@@ -1,8 +1,12 @@
 // The host seam: fixture-root node opening and the build.prop property layer.
 #include <fcntl.h>
+#include <limits.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -51,6 +55,62 @@ TEST(OpenNode, FollowsLinksToHostNodes) {
     ASSERT_GE(fd, 0);
     EXPECT_EQ(read_all(fd).compare(0, 3, "cpu"), 0);
     close(fd);
+}
+
+// ---- a root at the path limit: the prefixed path must fit PATH_MAX bytes,
+// its NUL included, and a longer one is refused without being built. The
+// root is read once per process, so each case runs in a child of its own
+// (under AddressSanitizer a write past the path buffer ends the child).
+
+struct root_limit_case {
+    const char* what;
+    size_t root_length;
+    const char* node;
+    bool opens;
+};
+
+// Pads `base` with directories to exactly `length` bytes.
+std::string root_of_length(const std::string& base, size_t length) {
+    std::string root = base;
+    while (root.size() + 201 < length) root += "/" + std::string(200, 'd');
+    if (root.size() < length) root += "/" + std::string(length - root.size() - 1, 'e');
+    return root;
+}
+
+// Runs in the child: exits 0 when the node opens (and reads back) or is refused as it should.
+[[noreturn]] void open_under_root(const root_limit_case& c) {
+    const std::string base = shared_root().path();
+    const std::string root = root_of_length(base, c.root_length);
+    if (root.size() != c.root_length) {
+        fprintf(stderr, "cannot pad %s to %zu bytes\n", base.c_str(), c.root_length);
+        exit(2);
+    }
+    if (c.opens) shared_root().write(root.substr(base.size()) + c.node, "ok\n");
+    setenv("ZELM_ROOT", root.c_str(), 1);
+    errno = 0;
+    const int fd = open_node(c.node);
+    if (c.opens) {
+        const std::string content = fd >= 0 ? read_all(fd) : "";
+        if (content == "ok\n") exit(0);
+        fprintf(stderr, "fd %d, content '%s', errno %d\n", fd, content.c_str(), errno);
+        exit(1);
+    }
+    if (fd == -1 && errno == ENAMETOOLONG) exit(0);
+    fprintf(stderr, "fd %d, errno %d: not refused as too long\n", fd, errno);
+    exit(1);
+}
+
+TEST(OpenNodeDeathTest, RootAtThePathLimit) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const root_limit_case cases[] = {
+        {"root and node one byte short of PATH_MAX", PATH_MAX - 7, "/sys/n", true},
+        {"root and node exactly PATH_MAX", PATH_MAX - 7, "/sys/nn", false},
+        {"root of PATH_MAX - 1 bytes", PATH_MAX - 1, "/sys/n", false},
+        {"root of PATH_MAX bytes", PATH_MAX, "/sys/n", false},
+    };
+    for (const root_limit_case& c : cases) {
+        EXPECT_EXIT(open_under_root(c), ::testing::ExitedWithCode(0), "") << c.what;
+    }
 }
 
 std::string get_prop(const char* name, int* length = nullptr) {
