@@ -58,9 +58,14 @@ TEST(OpenNode, FollowsLinksToHostNodes) {
 }
 
 // ---- a root at the path limit: the prefixed path must fit PATH_MAX bytes,
-// its NUL included, and a longer one is refused without being built. The
-// root is read once per process, so each case runs in a child of its own
-// (under AddressSanitizer a write past the path buffer ends the child).
+// its NUL included, and a longer one is refused without being built (under
+// AddressSanitizer a write past the path buffer ends the process).
+//
+// The root is read once per process, so each case runs in a child forked
+// before anything has read it: GoogleTest runs the *DeathTest suites before
+// all others, and forks (without exec, which an emulator cannot follow) at
+// each EXPECT_EXIT. The child ends with _exit so as not to run the parent's
+// destructors, which would remove the shared fixture root.
 
 struct root_limit_case {
     const char* what;
@@ -77,31 +82,34 @@ std::string root_of_length(const std::string& base, size_t length) {
     return root;
 }
 
+[[noreturn]] void child_exit(int status, const char* message) {
+    if (message != nullptr) fprintf(stderr, "%s\n", message);
+    fflush(stderr);
+    _exit(status);
+}
+
 // Runs in the child: exits 0 when the node opens (and reads back) or is refused as it should.
 [[noreturn]] void open_under_root(const root_limit_case& c) {
     const std::string base = shared_root().path();
     const std::string root = root_of_length(base, c.root_length);
-    if (root.size() != c.root_length) {
-        fprintf(stderr, "cannot pad %s to %zu bytes\n", base.c_str(), c.root_length);
-        exit(2);
-    }
+    if (root.size() != c.root_length) child_exit(2, "cannot pad the root to the length wanted");
     if (c.opens) shared_root().write(root.substr(base.size()) + c.node, "ok\n");
     setenv("ZELM_ROOT", root.c_str(), 1);
+    if (c.root_length < PATH_MAX && host_root() != root) {
+        child_exit(3, "the fixture root was read before this child started: the test must run first");
+    }
     errno = 0;
     const int fd = open_node(c.node);
     if (c.opens) {
-        const std::string content = fd >= 0 ? read_all(fd) : "";
-        if (content == "ok\n") exit(0);
-        fprintf(stderr, "fd %d, content '%s', errno %d\n", fd, content.c_str(), errno);
-        exit(1);
+        if (fd >= 0 && read_all(fd) == "ok\n") child_exit(0, nullptr);
+        child_exit(1, "the node did not open and read back");
     }
-    if (fd == -1 && errno == ENAMETOOLONG) exit(0);
-    fprintf(stderr, "fd %d, errno %d: not refused as too long\n", fd, errno);
-    exit(1);
+    if (fd == -1 && errno == ENAMETOOLONG) child_exit(0, nullptr);
+    child_exit(1, "the path was not refused as too long");
 }
 
 TEST(OpenNodeDeathTest, RootAtThePathLimit) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GTEST_FLAG_SET(death_test_style, "fast");
     const root_limit_case cases[] = {
         {"root and node one byte short of PATH_MAX", PATH_MAX - 7, "/sys/n", true},
         {"root and node exactly PATH_MAX", PATH_MAX - 7, "/sys/nn", false},
