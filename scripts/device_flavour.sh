@@ -131,7 +131,7 @@ check() {
     if [ -n "$unexpected" ]; then
         die "$compiler: libandroid_zelm.so needs symbols that the device flavour may not use (not on $imports): $(echo "$unexpected" | tr '\n' ' ')"
     fi
-    say "$compiler: $(grep -c . "$dir/exports.txt") exports as expected; needs $(grep -c . "$dir/imports.txt") symbols, all allowed: $(tr '\n' ' ' <"$dir/imports.txt")"
+    say "$compiler: exports the $(grep -c . "$dir/exports.txt") entry points; needs $(grep -c . "$dir/imports.txt") symbols, all on $imports"
 }
 
 compilers=${*:-gcc clang}
