@@ -134,11 +134,19 @@ check() {
     say "$compiler: exports the $(grep -c . "$dir/exports.txt") entry points; needs $(grep -c . "$dir/imports.txt") symbols, all on $imports"
 }
 
+# Every compiler, then the verdict: a symbol that only one of them needs
+# (clang calls memcmp bcmp) shows with the compiler's name.
 compilers=${*:-gcc clang}
+failed=""
 IFS=' '
 for c in $compilers; do
     IFS=$nl
-    build "$c"
-    check "$c"
+    # A subshell of its own, not a condition, so that set -e holds inside.
+    set +e
+    ( set -e; build "$c"; check "$c" )
+    rc=$?
+    set -e
+    [ "$rc" -eq 0 ] || failed="$failed $c"
     IFS=' '
 done
+[ -z "$failed" ] || die "failed with:$failed"
