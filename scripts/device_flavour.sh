@@ -118,7 +118,8 @@ check() {
     LC_ALL=C sort "$exports" >"$dir/exports-expected.txt"
     if ! cmp -s "$dir/exports.txt" "$dir/exports-expected.txt"; then
         echo "device: $compiler: exported symbols differ from $exports (< built, > expected):" >&2
-        diff "$dir/exports.txt" "$dir/exports-expected.txt" >&2 || :
+        # diff exits 1 on a difference, which is the failure reported next
+        diff "$dir/exports.txt" "$dir/exports-expected.txt" >&2 || [ $? -eq 1 ]
         die "$compiler: wrong exports"
     fi
 

@@ -136,7 +136,9 @@ stage_valgrind() {
         fi
         # A binary that brings its own allocator (to count allocations)
         # cannot run under memcheck, which must replace the allocator.
-        if nm --defined-only "$exe" 2>/dev/null | grep -qE ' T (malloc|__libc_malloc)$'; then
+        # (nm apart from grep: a pipe would keep only grep's status)
+        defined=$(nm --defined-only "$exe")
+        if printf '%s\n' "$defined" | grep -qE ' T (malloc|__libc_malloc)$'; then
             say "valgrind: $name replaces malloc itself; not run under memcheck"
             continue
         fi
