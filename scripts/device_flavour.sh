@@ -63,8 +63,11 @@ esac
 nl='
 '
 set -f
+# shellcheck disable=SC2086 # split into one word a line
 arm_flags=$(printf "%s\n" $ARM_FLAGS)
+# shellcheck disable=SC2086
 platform_flags=$(printf "%s\n" $PLATFORM_FLAGS)
+# shellcheck disable=SC2086
 header_dirs=$(printf "%s\n" $HEADER_DIRS)
 IFS=$nl
 

@@ -82,7 +82,7 @@ stage_lint() {
     # clang-tidy wants clang's view of the build: the fuzz configuration is
     # the clang one (configuring it builds nothing).
     run_logged build/fuzz/hardening-configure.log cmake --preset fuzz || return 1
-    # shellcheck disable=SC2046
+    # shellcheck disable=SC2086 # one word a file
     run_logged build/fuzz/hardening-clang-tidy.log \
         sh -c 'printf "%s\n" "$@" | xargs -P "'"$jobs"'" -n 1 clang-tidy -p build/fuzz --quiet' \
         tidy $sources || return 1
@@ -91,7 +91,7 @@ stage_lint() {
     # Twice: with the host's type sizes and with a 32-bit long and pointer.
     # useStlAlgorithm: the library keeps plain loops over its fixed arrays.
     for platform in native unix32; do
-        # shellcheck disable=SC2046
+        # shellcheck disable=SC2086 # one word a file
         run_logged "build/fuzz/hardening-cppcheck-$platform.log" \
             cppcheck --std=c++17 --language=c++ --platform="$platform" \
             --enable=warning,style,performance,portability --inline-suppr \

@@ -51,6 +51,7 @@ zlib1g:armhf
 
 wanted=$PACKAGES
 armhf=no
+# shellcheck disable=SC2048 # group names are single words
 for group in ${*:-host}; do
     case $group in
         host) ;;
@@ -65,11 +66,11 @@ is_installed() {
 
 add_arch=no
 if [ "$armhf" = yes ]; then
+    add_arch=yes
     foreign=$(dpkg --print-foreign-architectures)
-    case " $(echo $foreign) " in
-        *" armhf "*) ;;
-        *) add_arch=yes ;;
-    esac
+    for a in $foreign; do
+        case $a in armhf) add_arch=no ;; esac
+    done
 fi
 
 missing=""
