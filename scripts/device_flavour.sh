@@ -13,7 +13,8 @@
 #
 #   sh scripts/device_flavour.sh [gcc] [clang]      (default: both)
 #
-# Output in build/device/COMPILER/; exits non-zero on the first failure.
+# Output in build/device/COMPILER/. Each compiler is tried; exits non-zero
+# when one of them failed.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -133,7 +134,7 @@ check() {
     sed 's/#.*//; s/[[:space:]]//g; /^$/d' "$imports" | LC_ALL=C sort -u >"$dir/imports-allowed.txt"
     unexpected=$(LC_ALL=C comm -23 "$dir/imports.txt" "$dir/imports-allowed.txt")
     if [ -n "$unexpected" ]; then
-        die "$compiler: libandroid_zelm.so needs symbols that the device flavour may not use (not on $imports): $(echo "$unexpected" | tr '\n' ' ')"
+        die "$compiler: libandroid_zelm.so needs symbols that the device flavour may not use (not on $imports): $(echo "$unexpected" | paste -s -d ' ')"
     fi
     say "$compiler: exports the $(grep -c . "$dir/exports.txt") entry points; needs $(grep -c . "$dir/imports.txt") symbols, all on $imports"
 }
