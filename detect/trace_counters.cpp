@@ -21,7 +21,8 @@ constexpr char kCpufreqPrefix[] = "/sys/devices/system/cpu/cpu";
 int64_t cpufreq_cpu() {
     const char* path = g_profile.cpufreq_path;
     constexpr size_t prefix = sizeof(kCpufreqPrefix) - 1;
-    if (strncmp(path, kCpufreqPrefix, prefix) != 0) return -1;
+    static_assert(prefix < sizeof(g_profile.cpufreq_path), "the buffer holds the prefix");
+    if (memcmp(path, kCpufreqPrefix, prefix) != 0) return -1;
     const char* p = path + prefix;
     if (*p < '0' || *p > '9') return -1;
     int64_t cpu = 0;

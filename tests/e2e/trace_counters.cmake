@@ -10,11 +10,9 @@ get_target_property(trace_scenarios_jar e2e_trace_scenarios JAR_FILE)
 add_test(NAME e2e.trace-counters
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/run_jvm.sh ${Java_JAVA_EXECUTABLE}
           ${trace_scenarios_jar}:${standins_jar} $<TARGET_FILE:android_zelm>
-          zelm.e2e.TraceCountersScenario ${CMAKE_CURRENT_SOURCE_DIR}/expected/none.log)
-# run_jvm.sh prints FAIL: for a log that differs or an empty marker, after the
-# scenario has printed its pass line.
-set_tests_properties(e2e.trace-counters PROPERTIES PASS_REGULAR_EXPRESSION "e2e trace-counters: passed"
-  FAIL_REGULAR_EXPRESSION "FAIL: ")
+          zelm.e2e.TraceCountersScenario ${CMAKE_CURRENT_SOURCE_DIR}/expected/none.log
+          "e2e trace-counters: passed")
+set_tests_properties(e2e.trace-counters PROPERTIES FAIL_REGULAR_EXPRESSION "FAIL: ")
 
 # NAME MAIN_CLASS STANDIN_TARGET EXPECTED_LOG, as e2e_scenario takes them.
 set(traced_scenarios
@@ -33,8 +31,7 @@ foreach(entry ${traced_scenarios})
   add_test(NAME e2e.traced.${name}
     COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/run_jvm.sh ${Java_JAVA_EXECUTABLE}
             ${scenarios_jar}:${jar} $<TARGET_FILE:android_zelm> zelm.e2e.${main}
-            ${CMAKE_CURRENT_SOURCE_DIR}/expected/${expected})
-  set_tests_properties(e2e.traced.${name} PROPERTIES
-    PASS_REGULAR_EXPRESSION "e2e ${name}: passed" FAIL_REGULAR_EXPRESSION "FAIL: "
+            ${CMAKE_CURRENT_SOURCE_DIR}/expected/${expected} "e2e ${name}: passed")
+  set_tests_properties(e2e.traced.${name} PROPERTIES FAIL_REGULAR_EXPRESSION "FAIL: "
     ENVIRONMENT ZELM_E2E_TRACE_MARKER=1)
 endforeach()
