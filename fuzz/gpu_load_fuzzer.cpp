@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         const char* node = kKgslNode;
         if (chip_family) {
             fuzz::select_platform("zorvex", "zorvex3200");
-            node = mali_node_table[5].gpu_load_path;
+            node = find_chip_row("zorvex3200")->gpu_load_path;
         } else {
             fuzz::select_platform("msm8996", "");
         }

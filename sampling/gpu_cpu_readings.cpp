@@ -102,7 +102,7 @@ bool read_gpu_load(uint64_t* load) {
 }
 
 bool read_cpu_freq(uint64_t* freq) {
-    if (g_profile.board == BOARD_MSM8976 || g_profile.board == BOARD_MSM8952) {
+    if (g_profile.rules.probes_online) {
         // The probe may answer 8 or 9 from the online list; there is no such
         // row, so that counts as a failed probe: CPU 0.
         int row = get_cpufreq_path();

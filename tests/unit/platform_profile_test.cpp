@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -45,6 +46,7 @@ void expect_ids_match_strings() {
     EXPECT_EQ(g_profile.board, derived.board);
     EXPECT_EQ(g_profile.chip, derived.chip);
     EXPECT_EQ(g_profile.kind, derived.kind);
+    EXPECT_TRUE(g_profile.rules == derived.rules);
 }
 
 void expect_no_gpu_nodes() {
@@ -64,6 +66,7 @@ void expect_same_profile(const platform_profile& a, const platform_profile& b) {
     EXPECT_EQ(a.board, b.board);
     EXPECT_EQ(a.chip, b.chip);
     EXPECT_EQ(a.kind, b.kind);
+    EXPECT_TRUE(a.rules == b.rules);
 }
 
 std::string test_name(std::string s) {
@@ -510,6 +513,10 @@ TEST(CpufreqNodeTable, RowsAreZeroPaddedScalingCurFreqNodes) {
 }
 
 TEST(PlatformGroups, KgslPlatformsAreTheFourAndEightCpuGroups) {
+    const char* const four_cpu_platforms[] = {"msm8974", "apq8084", "msm8996"};
+    const char* const eight_cpu_platforms[] = {"msm8976", "msm8952", "msm8998", "sdm660", "sdm845"};
+    const char* const kgsl_platforms[] = {"msm8974", "apq8084", "msm8976", "msm8952",
+                                          "msm8996", "msm8998", "sdm660",  "sdm845"};
     for (const char* board : four_cpu_platforms) {
         platform_profile p;
         strcpy(p.board_platform, board);
@@ -528,6 +535,48 @@ TEST(PlatformGroups, KgslPlatformsAreTheFourAndEightCpuGroups) {
         platform_classify(&p);
         EXPECT_TRUE(is_kgsl_platform(p)) << board;
     }
+}
+
+// A row added later must keep the table consistent: one row per name, and a
+// place in a rule's first-match list that two rows share holds one value.
+TEST(PlatformTable, NamesAreUniqueAndSharedPlacesAgree) {
+    std::set<std::string> boards, chips;
+    for (size_t i = 0; i < platform_table_size; ++i) {
+        const platform_row& row = platform_table[i];
+        for (const char* name : row.names) {
+            if (name == nullptr) continue;
+            EXPECT_TRUE((row.key == ROW_BOARD ? boards : chips).insert(name).second) << name;
+        }
+        ASSERT_NE(row.names[0], nullptr);
+        if (row.key == ROW_BOARD) {
+            // Only the chip family takes its GPU nodes from a chip row.
+            const bool chip_family = row.kind == PLATFORM_CHIP_FAMILY;
+            EXPECT_EQ(row.gpu_clock_path == nullptr, chip_family) << row.names[0];
+            EXPECT_EQ(row.gpu_load_path == nullptr, chip_family) << row.names[0];
+        } else {
+            EXPECT_NE(row.gpu_clock_path, nullptr) << row.names[0];
+            EXPECT_NE(row.gpu_load_path, nullptr) << row.names[0];
+            EXPECT_FALSE(row.probes_online) << row.names[0];
+        }
+        for (size_t j = 0; j < i; ++j) {
+            const platform_row& other = platform_table[j];
+            SCOPED_TRACE(std::string(row.names[0]) + " and " + other.names[0]);
+            if (row.cpu_heavy.place != 0 && row.cpu_heavy.place == other.cpu_heavy.place) {
+                EXPECT_EQ(row.cpu_heavy.value.cores, other.cpu_heavy.value.cores);
+                EXPECT_EQ(row.cpu_heavy.value.freq, other.cpu_heavy.value.freq);
+            }
+            if (row.load_window_floor.place != 0 &&
+                row.load_window_floor.place == other.load_window_floor.place) {
+                EXPECT_EQ(row.load_window_floor.value, other.load_window_floor.value);
+            }
+            if (row.heavy_task_floor.place != 0 &&
+                row.heavy_task_floor.place == other.heavy_task_floor.place) {
+                EXPECT_EQ(row.heavy_task_floor.value, other.heavy_task_floor.value);
+            }
+        }
+    }
+    EXPECT_EQ(boards.size(), 9u);
+    EXPECT_EQ(chips.size(), 13u);
 }
 
 }  // namespace
