@@ -1,7 +1,7 @@
 // The reporting channel's stand-in for the benchmarks: a report costs nothing
 // and is only counted, so a run can tell that no timed tick reported.
 #include "bench/bench_devices.h"
-#include "jni/report_channel.h"
+#include "detect/report_port.h"
 
 namespace android {
 

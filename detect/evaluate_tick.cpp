@@ -2,7 +2,7 @@
 
 #include "detect/detector_state.h"
 #include "detect/load_fluence.h"
-#include "jni/report_channel.h"
+#include "detect/report_port.h"
 #include "platform/platform_profile.h"
 
 namespace android {

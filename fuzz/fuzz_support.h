@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "jni/report_channel.h"
+#include "detect/report_port.h"
 #include "platform/platform_profile.h"
 
 // A broken invariant is a crash for libFuzzer: it keeps the input.
