@@ -10,6 +10,7 @@
 
 #include "detect/detector_state.h"
 #include "platform/platform_profile.h"
+#include "sampling/library_state.h"
 #include "sampling/sampling.h"
 #include "tests/support/fixture_root.h"
 
@@ -84,15 +85,6 @@ testing::fixture_root& fixture() {
         return r;
     }();
     return *root;
-}
-
-void reset_library_state() {
-    g_detector = detector_state{};
-    g_profile = platform_profile{};
-    for (int i = 0; i < 4; ++i) {
-        g_cur_samples[i] = core_sample{};
-        g_prev_samples[i] = core_sample{};
-    }
 }
 
 }  // namespace

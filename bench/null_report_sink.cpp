@@ -11,6 +11,8 @@ long g_reports_sent = 0;
 
 void load_detect_sendmsg(report_stat) { ++g_reports_sent; }
 
+void reset_report_channel() { g_reports_sent = 0; }
+
 namespace bench {
 long reports_sent() { return g_reports_sent; }
 }  // namespace bench

@@ -18,4 +18,9 @@ enum report_stat : int32_t {
 // into the library before this returns (a reset, a parameter change).
 void load_detect_sendmsg(report_stat state);
 
+// Returns the sender's own state to what a fresh process has: the JNI
+// channel forgets its callback binding; a stand-in clears what it recorded.
+// Part of reset_library_state (sampling/library_state.h).
+void reset_report_channel();
+
 }  // namespace android

@@ -101,17 +101,6 @@ void make_node_dir(const char* node) {
     mkdir(path.c_str(), 0700);
 }
 
-void reset_library_state() {
-    g_detector = detector_state{};
-    g_profile = platform_profile{};
-    for (int i = 0; i < 4; ++i) {
-        g_cur_samples[i] = core_sample{};
-        g_prev_samples[i] = core_sample{};
-    }
-    g_report_count = 0;
-    g_report_hook = nullptr;
-}
-
 FILE* open_bytes(const char* data, size_t length) {
     if (length > kNodePageSize) length = kNodePageSize;
     // fmemopen refuses a zero-sized buffer on some C libraries.
@@ -128,6 +117,11 @@ void select_platform(const char* board, const char* chip) {
 }
 
 }  // namespace fuzz
+
+void reset_report_channel() {
+    fuzz::g_report_count = 0;
+    fuzz::g_report_hook = nullptr;
+}
 
 // The report channel without a JVM: counts, checks and runs the hook.
 void load_detect_sendmsg(report_stat state) {

@@ -11,6 +11,7 @@
 
 #include "detect/report_port.h"
 #include "platform/platform_profile.h"
+#include "sampling/library_state.h"
 
 // A broken invariant is a crash for libFuzzer: it keeps the input.
 #define FUZZ_CHECK(cond, ...)                                                     \
@@ -41,8 +42,9 @@ void remove_node(const char* node);
 // Makes `node` a directory: it opens, but reading it fails (EISDIR).
 void make_node_dir(const char* node);
 
-// Detector, profile, core samples and recorded reports back to their initial values.
-void reset_library_state();
+// Detector, profile, core samples, report count and hook back to their
+// initial values: the library's one reset.
+using android::reset_library_state;
 
 // Reports sent through load_detect_sendmsg since the last reset.
 extern long g_report_count;

@@ -72,8 +72,6 @@ static_assert(kPropertyBufferSize >= PROP_VALUE_MAX,
               "a property value and its NUL must fit the profile's buffers");
 
 constexpr const char kKernelMaxNode[] = "/sys/devices/system/cpu/kernel_max";
-constexpr const char kKgslGpuLoadNode[] = "/sys/class/kgsl/kgsl-3d0/gpubusy";
-constexpr const char kKgslGpuClockNode[] = "/sys/class/kgsl/kgsl-3d0/gpuclk";
 
 // The white space that a scanf directive skips, in the C locale.
 bool is_scan_space(char c) {
