@@ -116,6 +116,14 @@ void select_platform(const char* board, const char* chip) {
     platform_classify(&g_profile);
 }
 
+void lay_whole_value_node(const char* board, const char* chip, const char* node, const char* data,
+                          size_t size, char* profile_path) {
+    reset_library_state();
+    select_platform(board, chip);
+    if (profile_path != nullptr) snprintf(profile_path, kPathBufferSize, "%s", node);
+    put_node(node, data, size);
+}
+
 }  // namespace fuzz
 
 void reset_report_channel() {

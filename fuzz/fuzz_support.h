@@ -61,4 +61,12 @@ FILE* open_bytes(const char* data, size_t length);
 // classify it, without reading any node.
 void select_platform(const char* board, const char* chip);
 
+// The whole-value harnesses' reading of their input as a node: the library
+// reset, the platform `board`/`chip` selected and the input laid as `node`,
+// which `profile_path` (one of the profile's path buffers; nullptr where the
+// reading's node is fixed) is made to name. The reading under test then
+// opens the node as a tick would.
+void lay_whole_value_node(const char* board, const char* chip, const char* node, const char* data,
+                          size_t size, char* profile_path = nullptr);
+
 }  // namespace android::fuzz

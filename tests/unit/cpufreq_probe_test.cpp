@@ -11,17 +11,19 @@
 
 #include "platform/platform_profile.h"
 #include "tests/support/fixture_root.h"
+#include "tests/support/kernel_nodes.h"
 #include "tests/support/library_state.h"
 #include "tests/support/stderr_capture.h"
 
 namespace android {
 namespace {
 
+using namespace testing::nodes;
+
 using std::string_literals::operator""s;
 using testing::reset_library_state;
 using testing::shared_root;
 
-constexpr char kOnlineNode[] = "/sys/devices/system/cpu/online";
 constexpr char kTag[] = "LoadDetectMonitor";
 constexpr char kOpenError[] = "Error opening test_file \n";
 constexpr char kSeekError[] = "Error in seek operation: errno \n";

@@ -12,20 +12,16 @@
 #include "platform/platform_profile.h"
 #include "sampling/sampling.h"
 #include "tests/support/fixture_root.h"
+#include "tests/support/kernel_nodes.h"
 #include "tests/support/library_state.h"
 
 namespace android {
 namespace {
 
+using namespace testing::nodes;
+
 using testing::reset_library_state;
 using testing::shared_root;
-
-constexpr char kKernelMaxNode[] = "/sys/devices/system/cpu/kernel_max";
-constexpr char kBuildProp[] = "/system/build.prop";
-constexpr char kOnlineNode[] = "/sys/devices/system/cpu/online";
-constexpr char kHeavyNode[] = "/sys/class/ulk/ulk_heavy_cpu/heavy_task_cpu";
-constexpr char kKgslBusy[] = "/sys/class/kgsl/kgsl-3d0/gpubusy";
-constexpr char kKgslClock[] = "/sys/class/kgsl/kgsl-3d0/gpuclk";
 
 void initialise(const std::string& board, const std::string& chip) {
     shared_root().write(kKernelMaxNode, "7\n");
@@ -109,7 +105,7 @@ class KeepPrevious : public ::testing::Test {
 };
 
 TEST_F(KeepPrevious, ChipNameOfAnEarlierInitialisationCombinesWithTheBoard) {
-    shared_root().write(kHeavyNode, "1\n");
+    shared_root().write(kHeavyTaskNode, "1\n");
     shared_root().write(kOnlineNode, "0-3,6-7\n");
     for (int cpu = 0; cpu < 8; ++cpu) {
         shared_root().write(cpufreq_node_table[cpu], std::to_string(1000000 + cpu) + "\n");
@@ -124,9 +120,9 @@ TEST_F(KeepPrevious, ChipNameOfAnEarlierInitialisationCombinesWithTheBoard) {
         EXPECT_STREQ(g_profile.board_platform, c.board);
         EXPECT_STREQ(g_profile.chip_name, c.chip);
         EXPECT_EQ(g_profile.gpu_clock_floor, c.floor);
-        EXPECT_EQ(g_profile.gpu_clock_path, is_kgsl(c.board) ? kKgslClock : mali_clock);
+        EXPECT_EQ(g_profile.gpu_clock_path, is_kgsl(c.board) ? kKgslClockNode : mali_clock);
         if (is_kgsl(c.board)) {
-            EXPECT_STREQ(g_profile.gpu_load_path, kKgslBusy);
+            EXPECT_STREQ(g_profile.gpu_load_path, kKgslBusyNode);
         }
         const platform_profile identified = g_profile;
 
@@ -173,7 +169,7 @@ TEST_F(KeepPrevious, ChipNameOfAnEarlierInitialisationCombinesWithTheBoard) {
 // the earlier chip's rules go with it; one whose kernel_max cannot be read
 // changes nothing.
 TEST_F(KeepPrevious, LaterChipFamilyInitialisationReplacesTheChip) {
-    shared_root().write(kHeavyNode, "1\n");
+    shared_root().write(kHeavyTaskNode, "1\n");
     initialise("zorvex", "zorvex3100");
     initialise("msm8974", "");
     initialise("zorvex", "zorvex1100");

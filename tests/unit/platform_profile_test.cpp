@@ -11,22 +11,16 @@
 
 #include "platform/platform_profile.h"
 #include "tests/support/fixture_root.h"
+#include "tests/support/kernel_nodes.h"
 #include "tests/support/library_state.h"
 
 namespace android {
 namespace {
 
+using namespace testing::nodes;
+
 using testing::reset_library_state;
 using testing::shared_root;
-
-constexpr char kKernelMaxNode[] = "/sys/devices/system/cpu/kernel_max";
-constexpr char kBuildProp[] = "/system/build.prop";
-constexpr char kKgslBusy[] = "/sys/class/kgsl/kgsl-3d0/gpubusy";
-constexpr char kKgslClock[] = "/sys/class/kgsl/kgsl-3d0/gpuclk";
-
-std::string cpu_node(int cpu) {
-    return "/sys/devices/system/cpu/cpu" + std::to_string(cpu) + "/cpufreq/scaling_cur_freq";
-}
 
 std::string build_prop(const std::string& board, const std::string& chip) {
     return "# fixture\nro.board.platform=" + board + "\nro.chipname=" + chip + "\n";
@@ -102,9 +96,9 @@ TEST_P(KgslPlatform, SelectsKgslNodesFloorAndCpuNode) {
 
     EXPECT_STREQ(g_profile.board_platform, c.board);
     EXPECT_STREQ(g_profile.chip_name, "");
-    EXPECT_EQ(g_profile.cpufreq_path, cpu_node(c.cpu));
-    EXPECT_STREQ(g_profile.gpu_load_path, kKgslBusy);
-    EXPECT_STREQ(g_profile.gpu_clock_path, kKgslClock);
+    EXPECT_EQ(g_profile.cpufreq_path, cpufreq_node(c.cpu));
+    EXPECT_STREQ(g_profile.gpu_load_path, kKgslBusyNode);
+    EXPECT_STREQ(g_profile.gpu_clock_path, kKgslClockNode);
     EXPECT_EQ(g_profile.gpu_clock_floor, c.floor);
     EXPECT_EQ(g_profile.board, c.id);
     EXPECT_EQ(g_profile.kind, c.kind);
@@ -152,7 +146,7 @@ TEST_P(ChipFamily, SelectsTheRowOfTheChipName) {
 
     EXPECT_STREQ(g_profile.board_platform, "zorvex");
     EXPECT_STREQ(g_profile.chip_name, c.chip);
-    EXPECT_EQ(g_profile.cpufreq_path, cpu_node(4));
+    EXPECT_EQ(g_profile.cpufreq_path, cpufreq_node(4));
     EXPECT_STREQ(g_profile.gpu_load_path, c.load_path);
     EXPECT_STREQ(g_profile.gpu_clock_path, c.clock_path);
     EXPECT_EQ(g_profile.gpu_clock_floor, c.floor);
@@ -163,31 +157,36 @@ TEST_P(ChipFamily, SelectsTheRowOfTheChipName) {
     expect_ids_match_strings();
 }
 
-constexpr char k118Load[] = "/sys/devices/11800000.mali/utilization";
-constexpr char k118Clock[] = "/sys/devices/11800000.mali/clock";
-constexpr char k14aLoad[] = "/sys/devices/14ac0000.mali/utilization";
-constexpr char k14aClock[] = "/sys/devices/14ac0000.mali/clock";
-constexpr char k139Load[] = "/sys/devices/platform/13900000.mali/utilization";
-constexpr char k139Clock[] = "/sys/devices/platform/13900000.mali/clock";
-constexpr char k175Load[] = "/sys/devices/platform/17500000.mali/utilization";
-constexpr char k175Clock[] = "/sys/devices/platform/17500000.mali/clock";
-
 INSTANTIATE_TEST_SUITE_P(
         Chips, ChipFamily,
-        ::testing::Values(chip_case{"zorvex1100", k118Load, k118Clock, 480, CHIP_OTHER},
-                          chip_case{"tarn1100", k118Load, k118Clock, 480, CHIP_OTHER},
-                          chip_case{"zorvex1200", k14aLoad, k14aClock, 500, CHIP_OTHER},
-                          chip_case{"tarn1200", k14aLoad, k14aClock, 500, CHIP_OTHER},
-                          chip_case{"zorvex1210", k14aLoad, k14aClock, 500, CHIP_OTHER},
-                          chip_case{"tarn1210", k14aLoad, k14aClock, 500, CHIP_OTHER},
-                          chip_case{"zorvex2100", k14aLoad, k14aClock, 420, CHIP_OTHER},
-                          chip_case{"tarn2100", k14aLoad, k14aClock, 420, CHIP_OTHER},
-                          chip_case{"zorvex3100", k14aLoad, k14aClock, 419, CHIP_ZORVEX3100},
-                          // The alias shares the row but none of the chip's own rules.
-                          chip_case{"tarn3100", k14aLoad, k14aClock, 419, CHIP_OTHER},
-                          chip_case{"zorvex3200", k139Load, k139Clock, 455, CHIP_ZORVEX3200},
-                          chip_case{"tarn3200", k139Load, k139Clock, 455, CHIP_OTHER},
-                          chip_case{"zorvex4100", k175Load, k175Clock, 455, CHIP_ZORVEX4100}),
+        ::testing::Values(
+                chip_case{"zorvex1100", kMali118LoadNode, kMali118ClockNode, 480,
+                          CHIP_OTHER},
+                chip_case{"tarn1100", kMali118LoadNode, kMali118ClockNode, 480,
+                          CHIP_OTHER},
+                chip_case{"zorvex1200", kMali14acLoadNode, kMali14acClockNode, 500,
+                          CHIP_OTHER},
+                chip_case{"tarn1200", kMali14acLoadNode, kMali14acClockNode, 500,
+                          CHIP_OTHER},
+                chip_case{"zorvex1210", kMali14acLoadNode, kMali14acClockNode, 500,
+                          CHIP_OTHER},
+                chip_case{"tarn1210", kMali14acLoadNode, kMali14acClockNode, 500,
+                          CHIP_OTHER},
+                chip_case{"zorvex2100", kMali14acLoadNode, kMali14acClockNode, 420,
+                          CHIP_OTHER},
+                chip_case{"tarn2100", kMali14acLoadNode, kMali14acClockNode, 420,
+                          CHIP_OTHER},
+                chip_case{"zorvex3100", kMali14acLoadNode, kMali14acClockNode, 419,
+                          CHIP_ZORVEX3100},
+                // The alias shares the row but none of the chip's own rules.
+                chip_case{"tarn3100", kMali14acLoadNode, kMali14acClockNode, 419,
+                          CHIP_OTHER},
+                chip_case{"zorvex3200", kMali139LoadNode, kMali139ClockNode, 455,
+                          CHIP_ZORVEX3200},
+                chip_case{"tarn3200", kMali139LoadNode, kMali139ClockNode, 455,
+                          CHIP_OTHER},
+                chip_case{"zorvex4100", kMali175LoadNode, kMali175ClockNode, 455,
+                          CHIP_ZORVEX4100}),
         [](const ::testing::TestParamInfo<chip_case>& info) { return test_name(info.param.chip); });
 
 class UnknownChip : public PlatformIdentify, public ::testing::WithParamInterface<const char*> {};
@@ -197,7 +196,7 @@ TEST_P(UnknownChip, LeavesTheDetectorInert) {
     platform_identify();
 
     EXPECT_STREQ(g_profile.chip_name, GetParam());
-    EXPECT_EQ(g_profile.cpufreq_path, cpu_node(0));
+    EXPECT_EQ(g_profile.cpufreq_path, cpufreq_node(0));
     expect_no_gpu_nodes();
     EXPECT_EQ(g_profile.board, BOARD_ZORVEX);
     EXPECT_EQ(g_profile.kind, PLATFORM_CHIP_FAMILY);
@@ -224,7 +223,7 @@ TEST_P(UnknownBoard, LeavesTheDetectorInertAndReadsNoChipName) {
     EXPECT_STREQ(g_profile.board_platform, GetParam());
     EXPECT_STREQ(g_profile.chip_name, "");
     EXPECT_EQ(g_profile.kernel_max, 3);
-    EXPECT_EQ(g_profile.cpufreq_path, cpu_node(0));
+    EXPECT_EQ(g_profile.cpufreq_path, cpufreq_node(0));
     expect_no_gpu_nodes();
     EXPECT_EQ(g_profile.board, BOARD_OTHER);
     EXPECT_EQ(g_profile.kind, PLATFORM_OTHER);
@@ -243,7 +242,7 @@ TEST_F(PlatformIdentify, MissingOrUnreadableBuildPropReadsEmptyProperties) {
     shared_root().remove(kBuildProp);
     platform_identify();
     EXPECT_STREQ(g_profile.board_platform, "");
-    EXPECT_EQ(g_profile.cpufreq_path, cpu_node(4));
+    EXPECT_EQ(g_profile.cpufreq_path, cpufreq_node(4));
     expect_no_gpu_nodes();
 
     reset_library_state();
@@ -251,7 +250,7 @@ TEST_F(PlatformIdentify, MissingOrUnreadableBuildPropReadsEmptyProperties) {
     platform_identify();
     EXPECT_STREQ(g_profile.board_platform, "");
     EXPECT_EQ(g_profile.kernel_max, 7);
-    EXPECT_EQ(g_profile.cpufreq_path, cpu_node(4));
+    EXPECT_EQ(g_profile.cpufreq_path, cpufreq_node(4));
     expect_no_gpu_nodes();
     expect_ids_match_strings();
 }
@@ -276,7 +275,7 @@ TEST_F(PlatformIdentify, UnreadableKernelMaxKeepsTheEarlierProfile) {
     lay_device("7\n", "zorvex", "zorvex3100");
     platform_identify();
     const platform_profile before = g_profile;
-    ASSERT_STREQ(before.gpu_clock_path, k14aClock);
+    ASSERT_STREQ(before.gpu_clock_path, kMali14acClockNode);
 
     shared_root().remove(kKernelMaxNode);
     shared_root().write(kBuildProp, build_prop("msm8996", "tarn1100"));
@@ -291,8 +290,8 @@ TEST_F(PlatformIdentify, KernelMaxDirectoryKeepsKernelMaxAndGoesOn) {
     g_profile.kernel_max = 6;
     platform_identify();
     EXPECT_EQ(g_profile.kernel_max, 6);
-    EXPECT_EQ(g_profile.cpufreq_path, cpu_node(4));
-    EXPECT_STREQ(g_profile.gpu_clock_path, kKgslClock);
+    EXPECT_EQ(g_profile.cpufreq_path, cpufreq_node(4));
+    EXPECT_STREQ(g_profile.gpu_clock_path, kKgslClockNode);
     EXPECT_EQ(g_profile.gpu_clock_floor, 400u);
 }
 
@@ -332,7 +331,7 @@ TEST_P(KernelMaxContent, ScansAsFscanfTwoDigitField) {
     platform_identify();
     EXPECT_EQ(g_profile.kernel_max, c.value.value_or(kUnset));
     EXPECT_STREQ(g_profile.board_platform, "msm8996");
-    EXPECT_EQ(g_profile.cpufreq_path, cpu_node(c.value.value_or(kUnset) >= 5 ? 4 : 2));
+    EXPECT_EQ(g_profile.cpufreq_path, cpufreq_node(c.value.value_or(kUnset) >= 5 ? 4 : 2));
 
     int32_t parsed = kUnset;
     EXPECT_EQ(scan_kernel_max(c.content.data(), c.content.size(), &parsed), c.value.has_value());
@@ -367,17 +366,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PlatformIdentify, UnconvertibleKernelMaxKeepsTheEarlierValue) {
     lay_device("7\n", "msm8996");
     platform_identify();
-    ASSERT_EQ(g_profile.cpufreq_path, cpu_node(4));
+    ASSERT_EQ(g_profile.cpufreq_path, cpufreq_node(4));
 
     lay_device("x\n", "msm8996");
     platform_identify();
     EXPECT_EQ(g_profile.kernel_max, 7);
-    EXPECT_EQ(g_profile.cpufreq_path, cpu_node(4));
+    EXPECT_EQ(g_profile.cpufreq_path, cpufreq_node(4));
 
     lay_device("3\n", "msm8996");
     platform_identify();
     EXPECT_EQ(g_profile.kernel_max, 3);
-    EXPECT_EQ(g_profile.cpufreq_path, cpu_node(2));
+    EXPECT_EQ(g_profile.cpufreq_path, cpufreq_node(2));
 }
 
 TEST_F(PlatformIdentify, UnknownBoardKeepsGpuNodesFloorAndChipName) {
@@ -388,10 +387,10 @@ TEST_F(PlatformIdentify, UnknownBoardKeepsGpuNodesFloorAndChipName) {
     platform_identify();
     EXPECT_STREQ(g_profile.board_platform, "msm8953");
     EXPECT_EQ(g_profile.kernel_max, 3);
-    EXPECT_EQ(g_profile.cpufreq_path, cpu_node(0));
+    EXPECT_EQ(g_profile.cpufreq_path, cpufreq_node(0));
     EXPECT_STREQ(g_profile.chip_name, "zorvex3100");
-    EXPECT_STREQ(g_profile.gpu_load_path, k14aLoad);
-    EXPECT_STREQ(g_profile.gpu_clock_path, k14aClock);
+    EXPECT_STREQ(g_profile.gpu_load_path, kMali14acLoadNode);
+    EXPECT_STREQ(g_profile.gpu_clock_path, kMali14acClockNode);
     EXPECT_EQ(g_profile.gpu_clock_floor, 419u);
     EXPECT_EQ(g_profile.board, BOARD_OTHER);
     EXPECT_EQ(g_profile.kind, PLATFORM_OTHER);
@@ -407,7 +406,7 @@ TEST_F(PlatformIdentify, MissingBuildPropOnSecondInitialisationKeepsGpuNodes) {
     platform_identify();
     EXPECT_STREQ(g_profile.board_platform, "");
     EXPECT_EQ(g_profile.board, BOARD_OTHER);
-    EXPECT_STREQ(g_profile.gpu_clock_path, kKgslClock);
+    EXPECT_STREQ(g_profile.gpu_clock_path, kKgslClockNode);
     EXPECT_EQ(g_profile.gpu_clock_floor, 480u);
     expect_ids_match_strings();
 }
@@ -420,8 +419,8 @@ TEST_F(PlatformIdentify, UnknownChipKeepsGpuNodesAndFloor) {
     platform_identify();
     EXPECT_STREQ(g_profile.chip_name, "zorvex9999");
     EXPECT_EQ(g_profile.chip, CHIP_OTHER);
-    EXPECT_STREQ(g_profile.gpu_load_path, k139Load);
-    EXPECT_STREQ(g_profile.gpu_clock_path, k139Clock);
+    EXPECT_STREQ(g_profile.gpu_load_path, kMali139LoadNode);
+    EXPECT_STREQ(g_profile.gpu_clock_path, kMali139ClockNode);
     EXPECT_EQ(g_profile.gpu_clock_floor, 455u);
     expect_ids_match_strings();
 }
@@ -434,8 +433,8 @@ TEST_F(PlatformIdentify, KgslAfterChipFamilyKeepsTheChipName) {
     platform_identify();
     EXPECT_STREQ(g_profile.board_platform, "msm8976");
     EXPECT_STREQ(g_profile.chip_name, "zorvex3200");
-    EXPECT_STREQ(g_profile.gpu_load_path, kKgslBusy);
-    EXPECT_STREQ(g_profile.gpu_clock_path, kKgslClock);
+    EXPECT_STREQ(g_profile.gpu_load_path, kKgslBusyNode);
+    EXPECT_STREQ(g_profile.gpu_clock_path, kKgslClockNode);
     EXPECT_EQ(g_profile.gpu_clock_floor, 480u);
     EXPECT_EQ(g_profile.board, BOARD_MSM8976);
     EXPECT_EQ(g_profile.chip, CHIP_ZORVEX3200);
@@ -448,18 +447,18 @@ TEST_F(PlatformIdentify, LaterRecognisedPlatformOverwritesNodesAndFloor) {
     lay_device("7\n", "sdm845");
     platform_identify();
     EXPECT_EQ(g_profile.gpu_clock_floor, 520u);
-    EXPECT_EQ(g_profile.cpufreq_path, cpu_node(4));
+    EXPECT_EQ(g_profile.cpufreq_path, cpufreq_node(4));
 
     lay_device("7\n", "zorvex", "zorvex4100");
     platform_identify();
-    EXPECT_STREQ(g_profile.gpu_load_path, k175Load);
-    EXPECT_STREQ(g_profile.gpu_clock_path, k175Clock);
+    EXPECT_STREQ(g_profile.gpu_load_path, kMali175LoadNode);
+    EXPECT_STREQ(g_profile.gpu_clock_path, kMali175ClockNode);
     EXPECT_EQ(g_profile.gpu_clock_floor, 455u);
 
     lay_device("7\n", "zorvex", "zorvex1100");
     platform_identify();
-    EXPECT_STREQ(g_profile.gpu_load_path, k118Load);
-    EXPECT_STREQ(g_profile.gpu_clock_path, k118Clock);
+    EXPECT_STREQ(g_profile.gpu_load_path, kMali118LoadNode);
+    EXPECT_STREQ(g_profile.gpu_clock_path, kMali118ClockNode);
     EXPECT_EQ(g_profile.gpu_clock_floor, 480u);
     EXPECT_EQ(g_profile.chip, CHIP_OTHER);
     expect_ids_match_strings();
@@ -489,7 +488,7 @@ TEST_F(PlatformIdentify, OverlongChipNameIsCutAndMatchesNothing) {
     EXPECT_EQ(g_profile.chip_name[91], '\0');
     EXPECT_STREQ(g_profile.board_platform, "zorvex");
     EXPECT_EQ(g_profile.kernel_max, 7);  // the field right after chip_name
-    EXPECT_EQ(g_profile.cpufreq_path, cpu_node(4));
+    EXPECT_EQ(g_profile.cpufreq_path, cpufreq_node(4));
     expect_no_gpu_nodes();
 }
 
@@ -504,7 +503,7 @@ TEST_F(PlatformIdentify, BoardValueOfExactlyTheLimitIsKept) {
 
 TEST(CpufreqNodeTable, RowsAreZeroPaddedScalingCurFreqNodes) {
     for (int cpu = 0; cpu < 8; ++cpu) {
-        const std::string want = cpu_node(cpu);
+        const std::string want = cpufreq_node(cpu);
         EXPECT_EQ(std::string(cpufreq_node_table[cpu]), want);
         for (size_t i = want.size(); i < kPathBufferSize; ++i) {
             ASSERT_EQ(cpufreq_node_table[cpu][i], '\0') << "row " << cpu << " byte " << i;
