@@ -187,7 +187,6 @@ TEST_F(KeepPrevious, LaterChipFamilyInitialisationReplacesTheChip) {
     EXPECT_STREQ(g_profile.chip_name, "zorvex3100");
     read_heavy_task_cpu(&s);
     EXPECT_EQ(s.heavy_task_floor, 3);
-    g_detector = detector_state{};
     evaluate_tick(heavy_cpu(5, 1200001));
     EXPECT_EQ(g_detector.cpu_heavy_streak, 1);
 }
