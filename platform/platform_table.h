@@ -63,26 +63,26 @@ enum row_key : uint8_t {
 };
 
 struct platform_row {
-    row_key key;
     // The board, or the chip name and its board alias (nullptr where there
     // is none). An alias shares the row's GPU nodes and floor, none of its
     // rules: those belong to names[0] alone.
     const char* names[2];
-    board_id board;       // board rows
-    chip_id chip;         // chip rows: CHIP_OTHER where the chip has no rules
-    platform_kind kind;   // board rows: the group (and the parsers' rules)
     // GPU nodes and clock floor (MHz): kgsl boards and chips have them; the
     // chip family's board row has none, its chip row gives them.
     const char* gpu_load_path;
     const char* gpu_clock_path;
+    ranked<cpu_heavy_rule> cpu_heavy;
+    ranked<int64_t> load_window_floor;  // kHz: below it a tick's sum does not count
+    ranked<int32_t> heavy_task_floor;   // the heaviest task's CPU must be above it
     uint32_t gpu_clock_floor;
+    row_key key;
+    board_id board;       // board rows
+    chip_id chip;         // chip rows: CHIP_OTHER where the chip has no rules
+    platform_kind kind;   // board rows: the group (and the parsers' rules)
     // Board rows: the CPU whose frequency is read when kernel_max is below 5.
     uint8_t low_cpufreq_cpu;
     // Board rows: the CPU to read is probed from the online list on every tick.
     bool probes_online;
-    ranked<cpu_heavy_rule> cpu_heavy;
-    ranked<int64_t> load_window_floor;  // kHz: below it a tick's sum does not count
-    ranked<int32_t> heavy_task_floor;   // the heaviest task's CPU must be above it
 };
 
 extern const platform_row platform_table[];
