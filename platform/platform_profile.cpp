@@ -149,8 +149,10 @@ void platform_identify() {
     }
     memcpy(g_profile.cpufreq_path, cpufreq_node_table[cpu], kPathBufferSize);
 
-    // Any other board keeps the chip name, nodes and floor of an earlier initialisation.
+    // An unknown board keeps the chip name, nodes and floor of an earlier initialisation.
     if (board == nullptr) return;
+    // A board with GPU nodes of its own (kgsl) reads no chip name: one left by
+    // an earlier initialisation stays, and its rules combine with the board's.
     if (board->gpu_clock_path != nullptr) {
         copy_bounded(g_profile.gpu_load_path, board->gpu_load_path);
         copy_bounded(g_profile.gpu_clock_path, board->gpu_clock_path);
@@ -159,6 +161,8 @@ void platform_identify() {
     }
     if (board->kind != PLATFORM_CHIP_FAMILY) return;
 
+    // The chip family: the chip's row, found by its name or its alias, gives
+    // the nodes and the floor; an unknown chip name keeps the earlier ones.
     read_profile_property("ro.chipname", g_profile.chip_name);
     const platform_row* chip = find_chip_row(g_profile.chip_name);
     if (chip == nullptr) return;
