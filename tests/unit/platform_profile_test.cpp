@@ -536,6 +536,88 @@ TEST(PlatformGroups, KgslPlatformsAreTheFourAndEightCpuGroups) {
     }
 }
 
+// The detector's rule lists as first-match lists over the two strings, the
+// way they read: the resolved rules must give the same for every board beside
+// every chip name (a chip name outlives the initialisation that read it).
+struct listed_rules {
+    uint32_t cores;
+    int64_t freq;
+    int64_t window_floor;
+    int32_t heavy_task_floor;  // 0: the node is not read
+};
+
+listed_rules rules_by_lists(const std::string& board, const std::string& chip) {
+    listed_rules r{};
+    if (board == "msm8976" || board == "msm8952") {
+        r.cores = 4;
+        r.freq = 1100000;
+    } else if (board == "sdm660") {
+        r.cores = 4;
+        r.freq = 1300000;
+    } else if (chip == "zorvex3100") {
+        r.cores = 4;
+        r.freq = 1200000;
+    } else if (chip == "zorvex3200" || board == "msm8998") {
+        r.cores = 4;
+        r.freq = 1400000;
+    } else if (board == "sdm845") {
+        r.cores = 4;
+        r.freq = 1600000;
+    } else if (chip == "zorvex4100") {
+        r.cores = 4;
+        r.freq = 1500000;
+    } else if (board == "msm8996") {
+        r.cores = 2;
+        r.freq = 1400000;
+    } else {
+        r.cores = 2;
+        r.freq = 1500000;
+    }
+    if (board == "msm8976" || board == "msm8952" || board == "msm8996" || board == "msm8998" ||
+        board == "sdm660") {
+        r.window_floor = 1100001;
+    } else if (chip == "zorvex3100" || chip == "zorvex3200") {
+        r.window_floor = 1352000;
+    } else if (board == "sdm845") {
+        r.window_floor = 1459200;
+    } else {
+        r.window_floor = 1500001;
+    }
+    if (board == "msm8998" || board == "sdm845" || chip == "zorvex3100" || chip == "zorvex3200" ||
+        chip == "zorvex4100") {
+        r.heavy_task_floor = 3;
+    } else if (board == "msm8996") {
+        r.heavy_task_floor = 2;
+    }
+    return r;
+}
+
+TEST(PlatformRules, FirstMatchOfTheRuleListsForEveryBoardAndChip) {
+    const char* const boards[] = {"msm8974", "apq8084", "msm8976", "msm8952", "msm8996", "msm8998",
+                                  "sdm660",  "sdm845",  "zorvex",  "",        "msm8953"};
+    const char* const chips[] = {"zorvex1100", "tarn1100", "zorvex1200", "tarn1200", "zorvex1210",
+                                 "tarn1210",   "zorvex2100", "tarn2100", "zorvex3100", "tarn3100",
+                                 "zorvex3200", "tarn3200", "zorvex4100", "tarn4100",  "",
+                                 "ZORVEX3100"};
+    for (const char* board : boards) {
+        for (const char* chip : chips) {
+            SCOPED_TRACE(std::string(board) + "/" + chip);
+            platform_profile p;
+            strcpy(p.board_platform, board);
+            strcpy(p.chip_name, chip);
+            platform_classify(&p);
+            const listed_rules want = rules_by_lists(board, chip);
+            EXPECT_EQ(p.rules.cpu_heavy.cores, want.cores);
+            EXPECT_EQ(p.rules.cpu_heavy.freq, want.freq);
+            EXPECT_EQ(p.rules.load_window_floor, want.window_floor);
+            EXPECT_EQ(p.rules.heavy_task_floor, want.heavy_task_floor);
+            EXPECT_EQ(p.rules.reads_heavy_task, want.heavy_task_floor != 0);
+            const std::string b = board;
+            EXPECT_EQ(p.rules.probes_online, b == "msm8976" || b == "msm8952");
+        }
+    }
+}
+
 // A row added later must keep the table consistent: one row per name, and a
 // place in a rule's first-match list that two rows share holds one value.
 TEST(PlatformTable, NamesAreUniqueAndSharedPlacesAgree) {
