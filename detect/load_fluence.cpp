@@ -1,8 +1,8 @@
 #include "detect/load_fluence.h"
 
 #include "detect/detector_state.h"
+#include "detect/report_port.h"
 #include "detect/trace_counters.h"
-#include "jni/report_channel.h"
 
 namespace android {
 

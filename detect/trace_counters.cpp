@@ -2,11 +2,9 @@
 
 #include <cstring>
 
-#include "detect/decision_rules.h"
 #include "detect/detector_state.h"
 #include "os/zelm_trace.h"
 #include "platform/platform_profile.h"
-#include "sampling/sampling.h"
 
 namespace android {
 
@@ -31,12 +29,13 @@ int64_t cpufreq_cpu() {
 }
 
 void publish_constants() {
-    const cpu_heavy_rule rule = cpu_heavy_rule_for(g_profile);
+    // As the profile resolved them for the platform: what the decision compares with.
+    const platform_rules& rules = g_profile.rules;
     trace_counter("zelm.gpu_clock_floor", g_profile.gpu_clock_floor);
-    trace_counter("zelm.cpu_heavy_freq", rule.freq);
-    trace_counter("zelm.cpu_heavy_cores", rule.cores);
-    trace_counter("zelm.window_floor", load_window_floor_for(g_profile));
-    trace_counter("zelm.heavy_task_floor", heavy_task_floor_for(g_profile));
+    trace_counter("zelm.cpu_heavy_freq", rules.cpu_heavy.freq);
+    trace_counter("zelm.cpu_heavy_cores", rules.cpu_heavy.cores);
+    trace_counter("zelm.window_floor", rules.load_window_floor);
+    trace_counter("zelm.heavy_task_floor", rules.heavy_task_floor);
     trace_counter("zelm.trigger_limit", g_detector.trigger_limit);
     trace_counter("zelm.gpu_heavy_limit", g_detector.gpu_heavy_limit);
 }

@@ -7,8 +7,6 @@
 
 namespace android {
 
-struct platform_profile;
-
 struct core_sample {
     uint64_t idle = 0;   // fourth counter of the CPU's /proc/stat line
     uint64_t total = 0;  // sum of the first seven counters, modulo 2^64
@@ -31,9 +29,6 @@ void compute_core_loads(tick_sample* sample);
 
 // Online CPUs from /proc/schedstat, or -1 when it cannot be opened.
 int32_t count_online_cores();
-// The CPU index the heavy task must be above for a window to open; 0 where
-// the platform has no floor (and the heavy-task node is not read).
-int32_t heavy_task_floor_for(const platform_profile& p);
 // heavy_task_cpu and heavy_task_floor of the sample.
 void read_heavy_task_cpu(tick_sample* sample);
 
