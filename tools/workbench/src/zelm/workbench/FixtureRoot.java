@@ -51,33 +51,33 @@ final class FixtureRoot {
     }
 
     void lay(Trace.Entry e) throws IOException {
-        Laid l = laid.get(e.path);
+        Laid l = laid.get(e.path());
         if (l == null) {
-            l = new Laid(root.resolve(e.path.substring(1)));
+            l = new Laid(root.resolve(e.path().substring(1)));
             Files.createDirectories(l.file.getParent());
             // Whatever an earlier run left there is not what this trace says.
             Files.deleteIfExists(l.file);
-            laid.put(e.path, l);
+            laid.put(e.path(), l);
         }
-        switch (e.kind) {
+        switch (e.kind()) {
             case ABSENT:
                 if (l.kind != Trace.Kind.ABSENT) Files.deleteIfExists(l.file);
                 break;
             case CONTENT:
-                if (l.kind == Trace.Kind.CONTENT && Arrays.equals(l.content, e.content)) return;
-                Files.write(l.temp, e.content);
+                if (l.kind == Trace.Kind.CONTENT && Arrays.equals(l.content, e.content())) return;
+                Files.write(l.temp, e.content());
                 replace(l.temp, l.file);
-                l.content = e.content;
+                l.content = e.content();
                 break;
             case LINK:
-                if (l.kind == Trace.Kind.LINK && l.target.equals(e.target)) return;
+                if (l.kind == Trace.Kind.LINK && l.target.equals(e.target())) return;
                 Files.deleteIfExists(l.temp);
-                Files.createSymbolicLink(l.temp, Path.of(e.target));
+                Files.createSymbolicLink(l.temp, Path.of(e.target()));
                 replace(l.temp, l.file);
-                l.target = e.target;
+                l.target = e.target();
                 break;
         }
-        l.kind = e.kind;
+        l.kind = e.kind();
     }
 
     private static void replace(Path temp, Path file) throws IOException {

@@ -45,10 +45,10 @@ final class Replay {
         Path trace = file;
         String first = LineInput.firstLine(file, name);
         if (first.startsWith(Scenario.MAGIC)) {
-            Scenario s = Scenario.parse(file, name);
+            Scenario s = ScenarioParser.parse(file, name);
             trace = work.resolve("generated.trace");
             try (OutputStream out = new BufferedOutputStream(Files.newOutputStream(trace), 1 << 16)) {
-                s.generate(new TraceWriter(out), loopTo);
+                new SyntheticDevice(s).generate(new TraceWriter(out), loopTo);
             }
         } else if (loopTo > 0) {
             throw new BadInput(name, 1, "only a scenario can be looped to a length");
@@ -76,7 +76,7 @@ final class Replay {
 
     /** What one replay produced. */
     static final class Result {
-        final int[] param;
+        final Limits param;  // null: the library's defaults
         final TreeMap<Integer, int[]> reports = new TreeMap<>();
         int ticks;
         long nanos;
@@ -85,7 +85,7 @@ final class Replay {
         int logLines;
         final List<String> jniWarnings = new ArrayList<>();
 
-        Result(int[] param) {
+        Result(Limits param) {
             this.param = param;
         }
 
@@ -100,7 +100,7 @@ final class Replay {
      * Replays the trace in a fresh JVM run with -Xcheck:jni, its fixture root
      * under {@code dir}. {@code progress}, if not null, is told the ticks done.
      */
-    Result run(String library, int[] param, Path dir, IntConsumer progress) throws IOException, InterruptedException {
+    Result run(String library, Limits param, Path dir, IntConsumer progress) throws IOException, InterruptedException {
         Result res = new Result(param);
         Path root = dir.resolve("root");
         Files.createDirectories(root);
@@ -121,8 +121,8 @@ final class Replay {
         cmd.add(result.toString());
         if (param != null) {
             cmd.add("--param");
-            cmd.add(Integer.toString(param[0]));
-            cmd.add(Integer.toString(param[1]));
+            cmd.add(Integer.toString(param.triggerLimit()));
+            cmd.add(Integer.toString(param.gpuHeavyLimit()));
         }
         if (progress != null) {
             Files.write(progressFile, new byte[0]);

@@ -30,11 +30,11 @@ public final class ReplayWorker {
             System.err.println("usage: ReplayWorker TRACE LIBRARY RESULT [--param T G] [--progress FILE]");
             System.exit(2);
         }
-        int[] param = null;
+        Limits param = null;
         Path progress = null;
         for (int i = 3; i < args.length; i++) {
             if (args[i].equals("--param")) {
-                param = new int[] {Integer.parseInt(args[i + 1]), Integer.parseInt(args[i + 2])};
+                param = new Limits(Integer.parseInt(args[i + 1]), Integer.parseInt(args[i + 2]));
                 i += 2;
             } else if (args[i].equals("--progress")) {
                 progress = Path.of(args[++i]);
@@ -51,7 +51,7 @@ public final class ReplayWorker {
         new ReplayWorker(Path.of(rootEnv)).run(Path.of(args[0]), args[1], Path.of(args[2]), param, progress);
     }
 
-    private void run(Path tracePath, String library, Path resultPath, int[] param, Path progressPath)
+    private void run(Path tracePath, String library, Path resultPath, Limits param, Path progressPath)
             throws Exception {
         try (TraceReader trace = new TraceReader(tracePath, tracePath.toString());
              BufferedWriter result = Files.newBufferedWriter(resultPath, StandardCharsets.US_ASCII);
@@ -64,8 +64,8 @@ public final class ReplayWorker {
             final StringBuilder reports = new StringBuilder();
             LoadDetectMonitor monitor = new LoadDetectMonitor((m, state) -> reports.append(' ').append(state));
             if (!h.initManual) monitor.init();
-            int[] p = param != null ? param : h.param;
-            if (p != null) monitor.changeParameter(p[0], p[1]);
+            Limits p = param != null ? param : h.param;
+            if (p != null) monitor.changeParameter(p.triggerLimit(), p.gpuHeavyLimit());
 
             long start = System.nanoTime();
             int ticks = 0;
@@ -74,10 +74,11 @@ public final class ReplayWorker {
                 for (Trace.Entry e : t.entries) root.lay(e);
                 reports.setLength(0);
                 for (Trace.Action a : t.actions) {
-                    switch (a.verb) {
-                        case "init": monitor.init(); break;
-                        case "reset": monitor.reset(); break;
-                        default: monitor.changeParameter(a.triggerLimit, a.gpuHeavyLimit);
+                    switch (a.verb()) {
+                        case INIT -> monitor.init();
+                        case RESET -> monitor.reset();
+                        case PARAM -> monitor.changeParameter(a.limits().triggerLimit(), a.limits().gpuHeavyLimit());
+                        default -> throw new IllegalStateException("unknown action " + a.verb());
                     }
                 }
                 try {

@@ -4,7 +4,9 @@ import java.io.ByteArrayOutputStream;
 import java.io.Closeable;
 import java.io.IOException;
 import java.nio.file.Path;
+import java.util.ArrayList;
 import java.util.HashMap;
+import java.util.List;
 import java.util.LinkedHashSet;
 import java.util.Map;
 import java.util.Set;
@@ -57,6 +59,9 @@ final class TraceReader implements Closeable {
             String line = in.text();
             String word = keyword(line);
             String rest = rest(line);
+            if (!word.equals("tick") && !word.equals("node") && !word.equals("absent") && !word.equals("link")) {
+                header.comments.addAll(takeComments());
+            }
             switch (word) {
                 case "tick":
                     pendingTick = true;
@@ -92,8 +97,8 @@ final class TraceReader implements Closeable {
                 case "param": {
                     String[] p = rest.split(" ", -1);
                     if (p.length != 2) throw in.error("param needs two numbers: TRIGGER_LIMIT GPU_HEAVY_LIMIT");
-                    header.param = new int[] {parseInt(p[0], "trigger limit", Integer.MIN_VALUE, Integer.MAX_VALUE),
-                                              parseInt(p[1], "gpu heavy limit", Integer.MIN_VALUE, Integer.MAX_VALUE)};
+                    header.param = new Limits(parseInt(p[0], "trigger limit", Integer.MIN_VALUE, Integer.MAX_VALUE),
+                                              parseInt(p[1], "gpu heavy limit", Integer.MIN_VALUE, Integer.MAX_VALUE));
                     break;
                 }
                 case "init":
@@ -108,9 +113,9 @@ final class TraceReader implements Closeable {
                 case "absent":
                 case "link": {
                     Trace.Entry e = entry(word, rest);
-                    Integer before = seen.put(e.path, e.line);
+                    Integer before = seen.put(e.path(), e.line());
                     if (before != null) {
-                        throw new BadInput(in.name, e.line, e.path + " is given twice in the header (first on line " + before + ")");
+                        throw new BadInput(in.name, e.line(), e.path() + " is given twice in the header (first on line " + before + ")");
                     }
                     header.nodes.add(e);
                     break;
@@ -158,6 +163,7 @@ final class TraceReader implements Closeable {
 
         Trace.Tick tick = new Trace.Tick();
         tick.line = in.number;
+        tick.comments.addAll(takeComments());
         parseTickLine(tick, rest(in.text()));
         Map<String, Integer> seen = new HashMap<>();
         while (true) {
@@ -181,13 +187,13 @@ final class TraceReader implements Closeable {
                 case "absent":
                 case "link": {
                     Trace.Entry e = entry(word, rest);
-                    Integer before = seen.put(e.path, e.line);
+                    Integer before = seen.put(e.path(), e.line());
                     if (before != null) {
-                        throw new BadInput(in.name, e.line, e.path + " is given twice in tick " + tick.number
+                        throw new BadInput(in.name, e.line(), e.path() + " is given twice in tick " + tick.number
                                            + " (first on line " + before + ")");
                     }
-                    if (tickNodes != null && !tickNodes.contains(e.path)) {
-                        throw new BadInput(in.name, e.line, "tick " + tick.number + " gives " + e.path
+                    if (tickNodes != null && !tickNodes.contains(e.path())) {
+                        throw new BadInput(in.name, e.line(), "tick " + tick.number + " gives " + e.path()
                                            + ", which tick 1 does not: every tick gives the same nodes");
                     }
                     tick.entries.add(e);
@@ -197,6 +203,7 @@ final class TraceReader implements Closeable {
                     tick.actions.add(action(rest));
                     break;
                 case "expect":
+                    tick.expectComments.addAll(takeComments());
                     if (rest.isEmpty()) throw in.error("expect needs at least one report name");
                     for (String name : rest.split(" ", -1)) {
                         int v = Trace.reportValue(name);
@@ -254,11 +261,13 @@ final class TraceReader implements Closeable {
             case "init":
             case "reset":
                 if (p.length != 1) throw in.error("'do " + p[0] + "' takes no argument");
-                return new Trace.Action(p[0], 0, 0);
+                return new Trace.Action(Trace.Verb.of(p[0]), null, takeComments());
             case "param":
                 if (p.length != 3) throw in.error("'do param' needs two numbers: TRIGGER_LIMIT GPU_HEAVY_LIMIT");
-                return new Trace.Action("param", parseInt(p[1], "trigger limit", Integer.MIN_VALUE, Integer.MAX_VALUE),
-                                        parseInt(p[2], "gpu heavy limit", Integer.MIN_VALUE, Integer.MAX_VALUE));
+                return new Trace.Action(Trace.Verb.PARAM,
+                                        new Limits(parseInt(p[1], "trigger limit", Integer.MIN_VALUE, Integer.MAX_VALUE),
+                                                   parseInt(p[2], "gpu heavy limit", Integer.MIN_VALUE, Integer.MAX_VALUE)),
+                                        takeComments());
             default:
                 throw in.error("unknown action 'do " + rest + "' (init, reset or param T G)");
         }
@@ -281,11 +290,17 @@ final class TraceReader implements Closeable {
         if (!Platform.KNOWN_NODES.contains(path)) {
             throw in.error("unknown node " + path + " (not a node the library reads)");
         }
-        if (word.equals("absent")) return new Trace.Entry(path, Trace.Kind.ABSENT, null, null, line);
-        if (word.equals("link")) return new Trace.Entry(path, Trace.Kind.LINK, null, target, line);
+        List<String> comments = takeComments();
+        if (word.equals("absent")) return new Trace.Entry(path, Trace.Kind.ABSENT, null, null, line, comments);
+        if (word.equals("link")) return new Trace.Entry(path, Trace.Kind.LINK, null, target, line, comments);
         body.reset();
         while (nextLine()) {
-            if (in.length == 0 || in.line[0] == '#') continue;
+            if (in.length == 0) continue;
+            if (in.line[0] == '#') {
+                // Kept for the directive that follows, where it stands in the file.
+                pending.add(in.text());
+                continue;
+            }
             byte c = in.line[0];
             if (c != '|' && c != ':') {
                 heldLine = true;
@@ -295,7 +310,7 @@ final class TraceReader implements Closeable {
             if (err != null) throw in.error(err);
             if (c == '|') body.write('\n');
         }
-        return new Trace.Entry(path, Trace.Kind.CONTENT, body.toByteArray(), null, line);
+        return new Trace.Entry(path, Trace.Kind.CONTENT, body.toByteArray(), null, line, comments);
     }
 
     private void checkLinkTarget(String target) throws BadInput {
@@ -335,12 +350,31 @@ final class TraceReader implements Closeable {
             } else if (!nextLine()) {
                 return false;
             }
-            if (in.length == 0 || in.line[0] == '#') continue;
+            if (in.length == 0) continue;
+            if (in.line[0] == '#') {
+                pending.add(in.text());
+                continue;
+            }
             if (in.line[0] == '|' || in.line[0] == ':') {
                 throw in.error("a body line ('" + (char) in.line[0] + "') outside a node: body lines follow a 'node PATH' line");
             }
             return true;
         }
+    }
+
+    // Comment lines not yet given to a directive: they belong to the next one.
+    private final List<String> pending = new ArrayList<>();
+
+    private List<String> takeComments() {
+        if (pending.isEmpty()) return List.of();
+        List<String> c = List.copyOf(pending);
+        pending.clear();
+        return c;
+    }
+
+    /** The comment lines after the last directive (before 'end' or the end of the file). */
+    List<String> trailingComments() {
+        return takeComments();
     }
 
     private BadInput unknownDirective(String word) {
