@@ -70,10 +70,8 @@ final class ScenarioParser {
                         if (w.length != 3) throw in.error("link NODE TARGET, e.g. link stat /proc/stat");
                         List<String> paths = nodePaths(s, in, w[1]);
                         if (paths.size() != 1) throw in.error("link one node at a time");
-                        if (!(w[2].startsWith("/proc/") || w[2].startsWith("/sys/")) || w[2].contains("/..")
-                                || w[2].contains("/./") || w[2].contains("//")) {
-                            throw in.error("a link target must be a plain absolute path under /proc/ or /sys/");
-                        }
+                        String why = HostLink.check(paths.get(0), w[2]);
+                        if (why != null) throw in.error(why);
                         s.links.put(paths.get(0), w[2]);
                         break;
                     }

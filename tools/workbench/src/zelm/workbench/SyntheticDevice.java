@@ -25,6 +25,44 @@ final class SyntheticDevice {
      * that many ticks (a long trace for benchmarks; it carries no expectations).
      */
     void generate(TraceWriter w, int loopTo) throws IOException {
+        generate(w, loopTo, Integer.MAX_VALUE);
+    }
+
+    /** The ticks of the trace: the scenario's, or {@code loopTo} when above zero. */
+    int ticks(int loopTo) {
+        return loopTo > 0 ? loopTo : s.totalTicks;
+    }
+
+    /**
+     * About how many bytes the trace takes, from its first ticks (the node
+     * contents of later ticks differ only in their counters' digits, which the
+     * margin covers), without writing it.
+     */
+    long estimateBytes(int loopTo) throws IOException {
+        int sample = Math.min(ticks(loopTo), 1000);
+        CountingStream head = new CountingStream();
+        generate(new TraceWriter(head), loopTo, 0);
+        CountingStream all = new CountingStream();
+        generate(new TraceWriter(all), loopTo, sample);
+        double perTick = (double) (all.count - head.count) / sample;
+        return head.count + (long) (perTick * ticks(loopTo) * 1.1);
+    }
+
+    private static final class CountingStream extends java.io.OutputStream {
+        long count;
+
+        @Override
+        public void write(int b) {
+            count++;
+        }
+
+        @Override
+        public void write(byte[] b, int off, int len) {
+            count += len;
+        }
+    }
+
+    private void generate(TraceWriter w, int loopTo, int stopAfter) throws IOException {
         String title = s.title;
         int intervalMs = s.intervalMs;
         Platform platform = s.platform;
@@ -44,7 +82,7 @@ final class SyntheticDevice {
         w.header(h);
 
         Counters c = new Counters(s.cpus(), intervalMs);
-        int total = loopTo > 0 ? loopTo : s.totalTicks;
+        int total = Math.min(ticks(loopTo), stopAfter);
         int n = 0;
         for (int pass = 0; n < total; pass++) {
             for (Phase p : s.phases) {

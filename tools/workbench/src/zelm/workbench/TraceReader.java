@@ -17,6 +17,13 @@ import java.util.Set;
  * here; a violation is a {@link BadInput} naming the file and line.
  */
 final class TraceReader implements Closeable {
+    /**
+     * The largest node content kept: far above any node the library reads
+     * (a /proc/stat of hundreds of CPUs is some hundred kilobytes), and the
+     * library reads no further into a node than that anyway.
+     */
+    static final int MAX_NODE = 16 << 20;
+
     private final LineInput in;
     private final Trace.Header header = new Trace.Header();
     private boolean headerDone;
@@ -240,6 +247,7 @@ final class TraceReader implements Closeable {
         String[] p = rest.split(" ", -1);
         if (p.length < 1 || p.length > 2 || p[0].isEmpty()) throw in.error("a tick line is 'tick N' or 'tick N t=MS'");
         tick.number = parseInt(p[0], "tick number", 1, Integer.MAX_VALUE);
+        if (lastTick == Integer.MAX_VALUE) throw in.error("more than " + Integer.MAX_VALUE + " ticks");
         if (tick.number != lastTick + 1) {
             throw in.error("tick " + tick.number + " out of order: expected tick " + (lastTick + 1));
         }
@@ -283,12 +291,15 @@ final class TraceReader implements Closeable {
             if (sp < 0) throw in.error("link needs a node path and a target: link PATH TARGET");
             path = rest.substring(0, sp);
             target = rest.substring(sp + 1);
-            checkLinkTarget(target);
         }
         if (path.isEmpty()) throw in.error(word + " needs a node path");
         if (path.indexOf(' ') >= 0) throw in.error("unexpected text after the node path");
         if (!Platform.KNOWN_NODES.contains(path)) {
             throw in.error("unknown node " + path + " (not a node the library reads)");
+        }
+        if (target != null) {
+            String why = HostLink.check(path, target);
+            if (why != null) throw in.error(why);
         }
         List<String> comments = takeComments();
         if (word.equals("absent")) return new Trace.Entry(path, Trace.Kind.ABSENT, null, null, line, comments);
@@ -309,18 +320,11 @@ final class TraceReader implements Closeable {
             String err = Escape.decode(in.line, 1, in.length, body);
             if (err != null) throw in.error(err);
             if (c == '|') body.write('\n');
-        }
-        return new Trace.Entry(path, Trace.Kind.CONTENT, body.toByteArray(), null, line, comments);
-    }
-
-    private void checkLinkTarget(String target) throws BadInput {
-        boolean ok = (target.startsWith("/proc/") || target.startsWith("/sys/")) && target.indexOf(' ') < 0;
-        if (ok) {
-            for (String part : target.substring(1).split("/", -1)) {
-                if (part.isEmpty() || part.equals(".") || part.equals("..")) ok = false;
+            if (body.size() > MAX_NODE) {
+                throw in.error("the body of " + path + " is longer than " + MAX_NODE + " bytes: no node the library reads is");
             }
         }
-        if (!ok) throw in.error("a link target must be a plain absolute path under /proc/ or /sys/: " + target);
+        return new Trace.Entry(path, Trace.Kind.CONTENT, body.toByteArray(), null, line, comments);
     }
 
     // A node body ends at the first line that is not a body line; that line is

@@ -6,7 +6,9 @@ import java.io.OutputStream;
 import java.io.PrintStream;
 import java.io.UncheckedIOException;
 import java.nio.charset.StandardCharsets;
+import java.nio.file.DirectoryStream;
 import java.nio.file.Files;
+import java.nio.file.LinkOption;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.Comparator;
@@ -43,22 +45,27 @@ public final class Workbench {
         try {
             status = new Workbench().dispatch(new ArrayList<>(List.of(args)));
         } catch (BadInput e) {
-            System.err.println("zelm: " + e.getMessage());
+            report("zelm: " + e.getMessage());
             status = 2;
         } catch (Usage e) {
-            System.err.println("zelm: " + e.getMessage());
-            System.err.println(USAGE);
+            report("zelm: " + e.getMessage());
+            report(USAGE);
             status = 2;
         } catch (IOException | UncheckedIOException e) {
-            System.err.println("zelm: " + e);
+            report("zelm: " + e);
             status = 1;
         } catch (InterruptedException e) {
             status = 130;
         } catch (Exception e) {
-            System.err.println("zelm: " + e);
+            report("zelm: " + e);
             status = 1;
         }
         System.exit(status);
+    }
+
+    /** What main prints for a failure, unless the tool is ending (a signal): then its runs fail for that alone. */
+    private static void report(String message) {
+        if (!Shutdown.ending()) System.err.println(message);
     }
 
     private int dispatch(List<String> args) throws Exception {
@@ -68,13 +75,13 @@ public final class Workbench {
         }
         String command = args.remove(0);
         switch (command) {
-            case "replay": return replay(new Args(args, List.of("--out", "--trigger-limit", "--gpu-heavy-limit", "--lib"),
+            case "replay": return replay(new Args(args, List.of("--out", "--trigger-limit", "--gpu-heavy-limit", "--lib", "--tick-timeout"),
                                                   List.of("--check", "--no-plot")));
-            case "check": return check(new Args(args, List.of("--lib"), List.of()));
-            case "sweep": return sweep(new Args(args, List.of("--out", "--trigger-limit", "--gpu-heavy-limit", "--jobs", "--lib"),
+            case "check": return check(new Args(args, List.of("--lib", "--tick-timeout"), List.of()));
+            case "sweep": return sweep(new Args(args, List.of("--out", "--trigger-limit", "--gpu-heavy-limit", "--jobs", "--lib", "--tick-timeout"),
                                                 List.of()));
             case "generate": return generate(new Args(args, List.of("--out", "--loop-to"), List.of()));
-            case "bench": return bench(new Args(args, List.of("--ticks", "--runs", "--lib"), List.of()));
+            case "bench": return bench(new Args(args, List.of("--ticks", "--runs", "--lib", "--tick-timeout"), List.of()));
             case "lay": return lay(new Args(args, List.of(), List.of()));
             case "fmt": return fmt(new Args(args, List.of("--out"), List.of()));
             case "validate": return validate(new Args(args, List.of(), List.of()));
@@ -91,6 +98,7 @@ public final class Workbench {
         boolean check = a.has("--check");
         try (WorkDir work = new WorkDir()) {
             Replay r = Replay.prepare(input, a.operands.get(0), work.dir, true, 0);
+            r.tickDeadlineMs = tickDeadline(a);
             if (check && !r.header.checked) {
                 throw new BadInput(a.operands.get(0), 0, "carries no expected reports: check mode needs a trace that says "
                                    + "'checked' or a scenario with 'expect' lines");
@@ -143,6 +151,7 @@ public final class Workbench {
         for (String name : a.operands) {
             try (WorkDir work = new WorkDir()) {
                 Replay r = Replay.prepare(Path.of(name), name, work.dir, false, 0);
+                r.tickDeadlineMs = tickDeadline(a);
                 if (!r.header.checked) throw new BadInput(name, 0, "carries no expected reports");
                 Replay.Result res = r.run(library, limits(a, r.header), work.dir.resolve("run"), null);
                 List<String> diff = res.failure == null ? ReplayReport.diff(r.expected, res.reports, r.ticks) : List.of();
@@ -171,6 +180,19 @@ public final class Workbench {
         return (h.param != null ? h.param : Limits.LIBRARY_DEFAULTS).with(t, g);
     }
 
+    /** --tick-timeout SECONDS: how long one tick may take before the replay is stopped (default 10 s). */
+    private static long tickDeadline(Args a) throws Usage {
+        String v = a.get("--tick-timeout");
+        if (v == null) return 10_000;
+        try {
+            double s = Double.parseDouble(v);
+            if (s > 0 && s <= 86_400) return Math.max(1, Math.round(s * 1000));
+        } catch (NumberFormatException e) {
+            // the message below
+        }
+        throw new Usage("--tick-timeout needs seconds above 0 (at most 86400), not '" + v + "'");
+    }
+
     private static String library(Args a) throws BadInput {
         String lib = a.get("--lib");
         if (lib == null) lib = System.getenv("ZELM_LIB");
@@ -192,6 +214,7 @@ public final class Workbench {
         int jobs = Math.max(1, Math.min(settings, jobsOpt != null ? jobsOpt : Runtime.getRuntime().availableProcessors()));
         try (WorkDir work = new WorkDir()) {
             Replay r = Replay.prepare(Path.of(a.operands.get(0)), a.operands.get(0), work.dir, false, 0);
+            r.tickDeadlineMs = tickDeadline(a);
             ExecutorService pool = Executors.newFixedThreadPool(jobs);
             List<Future<Replay.Result>> futures = new ArrayList<>();
             AtomicInteger done = new AtomicInteger();
@@ -269,7 +292,10 @@ public final class Workbench {
         SyntheticDevice device = new SyntheticDevice(ScenarioParser.parse(file, name));
         int loop = loopTo == null ? 0 : loopTo;
         if (a.has("--out")) {
-            AtomicWrite.write(Path.of(a.get("--out")), o -> device.generate(new TraceWriter(o), loop));
+            Path target = Path.of(a.get("--out")).toAbsolutePath();
+            Space.ensure(target.getParent(), target.getParent(), device.estimateBytes(loop), name,
+                         "its trace of " + device.ticks(loop) + " ticks", "write it elsewhere, or make it shorter");
+            AtomicWrite.write(target, o -> device.generate(new TraceWriter(o), loop));
         } else {
             OutputStream o = new BufferedOutputStream(System.out, 1 << 16);
             device.generate(new TraceWriter(o), loop);
@@ -291,6 +317,7 @@ public final class Workbench {
         String library = library(a);
         try (WorkDir work = new WorkDir()) {
             Replay r = Replay.prepare(Path.of(name), name, work.dir, false, ticks);
+            r.tickDeadlineMs = tickDeadline(a);
             out.println("bench: " + name + " looped to " + r.ticks + " ticks (" + Files.size(r.trace) / 1024 + " KiB of trace), "
                         + runs + " run(s), each in a fresh JVM with -Xcheck:jni");
             List<Double> rates = new ArrayList<>();
@@ -325,8 +352,7 @@ public final class Workbench {
         try (WorkDir work = new WorkDir()) {
             Replay r = Replay.prepare(Path.of(name), name, work.dir, false, 0);
             if (tick < 0 || tick > r.ticks) throw new BadInput(name, 0, "has ticks 1-" + r.ticks + ", not " + tick);
-            Path dir = Path.of(a.operands.get(2));
-            Files.createDirectories(dir);
+            Path dir = layDirectory(a.operands.get(2));
             FixtureRoot root = new FixtureRoot(dir);
             try (TraceReader tr = new TraceReader(r.trace, name)) {
                 Trace.Header h = tr.header();
@@ -340,6 +366,28 @@ public final class Workbench {
             }
             return 0;
         }
+    }
+
+    /**
+     * The directory lay writes into: one it makes, or an empty one it finds
+     * (not a link to one), so that it never writes over anything or through a
+     * link into somewhere else.
+     */
+    private static Path layDirectory(String name) throws BadInput, IOException {
+        Path dir = Path.of(name);
+        String rule = ": lay writes only into a directory it creates or finds empty, and follows no link";
+        if (Files.isSymbolicLink(dir)) throw new BadInput(name, 0, "is a symbolic link" + rule);
+        if (Files.exists(dir, LinkOption.NOFOLLOW_LINKS)) {
+            if (!Files.isDirectory(dir, LinkOption.NOFOLLOW_LINKS)) throw new BadInput(name, 0, "is not a directory" + rule);
+            try (DirectoryStream<Path> entries = Files.newDirectoryStream(dir)) {
+                if (entries.iterator().hasNext()) throw new BadInput(name, 0, "is not empty" + rule);
+            }
+            return dir;
+        }
+        Path parent = dir.toAbsolutePath().getParent();
+        if (parent != null) Files.createDirectories(parent);
+        Files.createDirectory(dir);
+        return dir;
     }
 
     private int fmt(Args a) throws Exception {
