@@ -9,21 +9,41 @@ import java.util.Map;
 final class Args {
     final List<String> operands = new ArrayList<>();
     private final Map<String, String> values = new LinkedHashMap<>();
+    /** --help was given: the command prints its usage and does nothing else. */
+    boolean help;
 
     Args(List<String> args, List<String> valued, List<String> flags) throws Usage {
+        boolean optionsEnd = false;
         for (int i = 0; i < args.size(); i++) {
             String a = args.get(i);
-            if (a.startsWith("--") && a.length() > 2) {
-                if (valued.contains(a)) {
-                    if (i + 1 >= args.size()) throw new Usage(a + " needs a value");
-                    if (values.put(a, args.get(++i)) != null) throw new Usage(a + " given twice");
-                } else if (flags.contains(a)) {
-                    values.put(a, "");
+            if (optionsEnd || !a.startsWith("--") || a.length() == 2) {
+                if (a.equals("--") && !optionsEnd) {
+                    optionsEnd = true;  // what follows is operands, even if it starts with --
                 } else {
-                    throw new Usage("unknown option " + a);
+                    operands.add(a);
                 }
+                continue;
+            }
+            // --name=value as well as --name value
+            int eq = a.indexOf('=');
+            String key = eq < 0 ? a : a.substring(0, eq);
+            if (key.equals("--help")) {
+                if (eq >= 0) throw new Usage("--help takes no value");
+                help = true;
+            } else if (valued.contains(key)) {
+                String value;
+                if (eq >= 0) {
+                    value = a.substring(eq + 1);
+                } else {
+                    if (i + 1 >= args.size()) throw new Usage(key + " needs a value");
+                    value = args.get(++i);
+                }
+                if (values.put(key, value) != null) throw new Usage(key + " given twice");
+            } else if (flags.contains(key)) {
+                if (eq >= 0) throw new Usage(key + " takes no value");
+                values.put(key, "");
             } else {
-                operands.add(a);
+                throw new Usage("unknown option " + key);
             }
         }
     }

@@ -17,6 +17,18 @@ final class AtomicWrite {
         void accept(OutputStream o) throws IOException;
     }
 
+    /** Writes a new file (it must not exist: nothing is followed or overwritten), removed again if BODY fails. */
+    static void writeNew(Path file, Body body) throws IOException {
+        boolean done = false;
+        try (OutputStream o = new BufferedOutputStream(Files.newOutputStream(file, StandardOpenOption.CREATE_NEW,
+                                                                               StandardOpenOption.WRITE), 1 << 16)) {
+            body.accept(o);
+            done = true;
+        } finally {
+            if (!done) Files.deleteIfExists(file);
+        }
+    }
+
     static void write(Path file, Body body) throws IOException {
         Path dir = file.toAbsolutePath().getParent();
         // Created with the usual permissions (not a temp file's 0600): it is the output.

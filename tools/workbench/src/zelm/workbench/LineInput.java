@@ -61,6 +61,7 @@ final class LineInput implements Closeable {
             if (pos < end) {
                 pos++;
                 number++;
+                if (number == 1) checkStart();
                 return true;
             }
         }
@@ -68,6 +69,16 @@ final class LineInput implements Closeable {
             throw new BadInput(name, number + 1, "the last line has no newline (was the file cut short?)");
         }
         return false;
+    }
+
+    /** The usual reasons why a first line that looks right is not. */
+    private void checkStart() throws BadInput {
+        if (length >= 3 && (line[0] & 0xff) == 0xef && (line[1] & 0xff) == 0xbb && (line[2] & 0xff) == 0xbf) {
+            throw new BadInput(name, 1, "starts with a UTF-8 byte order mark (bytes ef bb bf): save the file without one");
+        }
+        if (length >= 2 && (line[0] & 0xff) == 0x1f && (line[1] & 0xff) == 0x8b) {
+            throw new BadInput(name, 1, "is gzip data, and cannot be read as such here");
+        }
     }
 
     private void append(int from, int to) throws BadInput {

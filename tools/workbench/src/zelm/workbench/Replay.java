@@ -25,6 +25,9 @@ final class Replay {
     final int ticks;
     final Map<Integer, List<Integer>> expected = new TreeMap<>();
     final Table table;  // per-tick readings, or null when not asked for
+    boolean scenario;   // generated from a scenario
+    /** What looks wrong in the input without making it unusable (a cut recording, time going back). */
+    final List<String> warnings = new ArrayList<>();
 
     private Replay(String name, Path trace, Trace.Header header, int ticks, Table table) {
         this.name = name;
@@ -39,11 +42,12 @@ final class Replay {
      * replay starts; a scenario is generated into {@code work} first. With
      * {@code readings} the per-tick readings are kept for the CSV and the plot.
      */
-    static Replay prepare(Path file, String name, Path work, boolean readings, int loopTo)
-            throws BadInput, IOException {
+    static Replay prepare(String name, Path work, boolean readings, int loopTo) throws BadInput, IOException {
+        Path file = InputFile.resolve(name, work);
         Path trace = file;
         String first = LineInput.firstLine(file, name);
-        if (first.startsWith(Scenario.MAGIC)) {
+        boolean scenario = first.startsWith(Scenario.MAGIC);
+        if (scenario) {
             SyntheticDevice device = new SyntheticDevice(ScenarioParser.parse(file, name));
             Space.ensureWork(work, device.estimateBytes(loopTo), name, "its trace of " + device.ticks(loopTo) + " ticks");
             trace = work.resolve("generated.trace");
@@ -53,7 +57,7 @@ final class Replay {
         } else if (loopTo > 0) {
             throw new BadInput(name, 1, "only a scenario can be looped to a length");
         }
-        try (TraceReader r = new TraceReader(trace, trace == file ? name : name + " (generated)")) {
+        try (TraceReader r = new TraceReader(trace, scenario ? name + " (generated)" : name)) {
             Trace.Header h = r.header();
             Table table = readings ? new Table() : null;
             Readings model = readings ? new Readings(h) : null;
@@ -70,6 +74,8 @@ final class Replay {
             }
             Replay p = new Replay(name, trace, h, r.ticksRead(), table);
             p.expected.putAll(expected);
+            p.scenario = scenario;
+            p.warnings.addAll(r.warnings());
             return p;
         }
     }

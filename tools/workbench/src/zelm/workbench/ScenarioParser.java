@@ -19,12 +19,19 @@ final class ScenarioParser {
         List<String[]> expectLines = new ArrayList<>();
         List<Integer> expectLineNumbers = new ArrayList<>();
         try (LineInput in = new LineInput(file, name)) {
-            if (!in.next() || !in.text().equals(Scenario.MAGIC + " 1")) {
+            boolean any = in.next();
+            if (any && in.text().equals(Scenario.MAGIC + " 1\r")) {
+                throw in.error("carriage return at the end of the line: the file has CRLF line ends; convert them to LF");
+            }
+            if (!any || !in.text().equals(Scenario.MAGIC + " 1")) {
                 throw new BadInput(name, 1, "not a zelm scenario: the first line must be '" + Scenario.MAGIC + " 1'");
             }
             Phase prev = null;
             int platformLine = 0;
             while (in.next()) {
+                if (in.length > 0 && in.line[in.length - 1] == '\r') {
+                    throw in.error("carriage return at the end of the line: the file has CRLF line ends; convert them to LF");
+                }
                 String line = in.text().strip();
                 if (line.isEmpty() || line.startsWith("#")) continue;
                 for (int i = 0; i < in.length; i++) {

@@ -254,12 +254,19 @@ final class TraceReader implements Closeable {
         if (p.length == 2) {
             if (!p[1].startsWith("t=")) throw in.error("a tick line is 'tick N' or 'tick N t=MS'");
             tick.timeMs = parseLong(p[1].substring(2), "tick time");
+            if (tick.timeMs < lastTime && warnings.size() < 10) {
+                warnings.add(in.name + ":" + in.number + ": t=" + tick.timeMs + " is before tick " + lastTimeTick + "'s t="
+                             + lastTime + ": time goes backwards (two recordings joined?)");
+            }
+            lastTime = tick.timeMs;
+            lastTimeTick = tick.number;
         }
     }
 
     private void finishEnd() throws BadInput, IOException {
         if (!in.text().equals("end")) throw in.error("'end' takes no argument");
         ended = true;
+        sawEnd = true;
         if (nextDirective()) throw in.error("nothing may follow 'end'");
     }
 
@@ -374,6 +381,20 @@ final class TraceReader implements Closeable {
         List<String> c = List.copyOf(pending);
         pending.clear();
         return c;
+    }
+
+    private boolean sawEnd;
+    private long lastTime = -1;
+    private int lastTimeTick;
+    private final List<String> warnings = new ArrayList<>();
+
+    /** Doubts about the trace found so far, and at its end the missing 'end' line; each names the file and line. */
+    List<String> warnings() {
+        List<String> w = new ArrayList<>(warnings);
+        if (ended && !sawEnd) {
+            w.add(in.name + ":" + in.number + ": no 'end' line after the last tick: was the recording cut short?");
+        }
+        return w;
     }
 
     /** The comment lines after the last directive (before 'end' or the end of the file). */
