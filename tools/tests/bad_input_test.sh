@@ -178,6 +178,70 @@ for args in "replay" "replay $work/good.trace" "frobnicate" "replay $work/good.t
 done
 [ ! -e "$work/u" ] && pass || fail "a usage error wrote output"
 
+# The usual mistakes get a message that names them.
+base_scenario | sed 's/$/\r/' > "$work/crlf.scn"
+expect_bad "$work/crlf.scn" "$work/crlf.scn:1: carriage return at the end of the line: the file has CRLF line ends; convert them to LF"
+base_scenario | sed '2,$s/$/\r/' > "$work/crlf2.scn"
+expect_bad "$work/crlf2.scn" "$work/crlf2.scn:2: carriage return at the end of the line: the file has CRLF line ends"
+{ printf '\357\273\277'; base_trace; } > "$work/bom.trace"
+expect_bad "$work/bom.trace" "$work/bom.trace:1: starts with a UTF-8 byte order mark (bytes ef bb bf): save the file without one"
+{ printf '\357\273\277'; base_scenario; } > "$work/bom.scn"
+expect_bad "$work/bom.scn" "$work/bom.scn:1: starts with a UTF-8 byte order mark"
+base_trace | gzip -c | head -c 60 > "$work/cut.trace.gz"
+expect_bad "$work/cut.trace.gz" "$work/cut.trace.gz: is not whole gzip data"
+
+# An --out that cannot be used is found before the first tick (a tick that
+# would stall for ever shows it), with a message and status 2.
+: > "$work/a-file"
+for case in "$work/a-file:is a file, not a folder" "$work/a-file/sub:cannot be made"; do
+    dir=${case%:*}
+    ZELM_WORKBENCH_SELFTEST_HANG_TICK=1 sh "$zelm" replay "$work/good.scn" --out "$dir" > "$work/stdout" 2> "$work/stderr"
+    status=$?
+    [ "$status" = 2 ] && grep -qF "zelm: $dir: ${case##*:}" "$work/stderr" && pass \
+        || fail "--out $dir: status $status, $(cat "$work/stderr")"
+done
+if [ "$(id -u)" != 0 ]; then
+    mkdir -p "$work/read-only" && chmod a-w "$work/read-only"
+    sh "$zelm" replay "$work/good.scn" --out "$work/read-only/out" > /dev/null 2> "$work/stderr"
+    [ $? = 2 ] && grep -qF "$work/read-only/out: cannot be made: permission denied" "$work/stderr" && pass \
+        || fail "--out in a read-only folder: $(cat "$work/stderr")"
+fi
+
+# fmt rewrites traces only; help and options are checked.
+sh "$zelm" fmt "$work/good.scn" > "$work/stdout" 2> "$work/stderr"
+[ $? = 2 ] && grep -qF "$work/good.scn:1: is a scenario: fmt rewrites traces" "$work/stderr" && [ ! -s "$work/stdout" ] \
+    && pass || fail "fmt of a scenario: $(cat "$work/stderr")"
+for case in "help frobnicate|zelm: no command 'frobnicate'" \
+            "check $work/good.scn --jobs 0|zelm: --jobs must be at least 1, not 0" \
+            "check $work/good.scn --jobs=-2|zelm: --jobs must be at least 1, not -2" \
+            "replay $work/good.scn --out=$work/u --tick-timeout=0|zelm: --tick-timeout needs seconds above 0" \
+            "replay $work/good.scn --out $work/u --no-plot=1|zelm: --no-plot takes no value" \
+            "generate $work/good.scn --loop-to 0|zelm: --loop-to must be at least 1, not 0"; do
+    # shellcheck disable=SC2086 # split on purpose
+    sh "$zelm" ${case%%|*} > /dev/null 2> "$work/stderr"
+    status=$?
+    [ "$status" = 2 ] && grep -qF -- "${case#*|}" "$work/stderr" && pass || fail "zelm ${case%%|*}: status $status, $(cat "$work/stderr")"
+done
+
+# Warnings where a recording is likely wrong: the run goes on.
+base_trace | sed '$d' > "$work/no-end.trace"
+base_trace | sed -e '5s/$/ t=1000/' -e '12s/$/ t=500/' > "$work/backwards.trace"
+for case in "no-end.trace:zelm: warning: $work/no-end.trace:18: no 'end' line after the last tick: was the recording cut short?" \
+            "backwards.trace:zelm: warning: $work/backwards.trace:12: t=500 is before tick 1's t=1000: time goes backwards"; do
+    f=$work/${case%%:*}
+    sh "$zelm" validate "$f" > "$work/stdout" 2> "$work/stderr"
+    [ $? = 0 ] && grep -qF "${case#*:}" "$work/stderr" && pass || fail "warning for $f: $(cat "$work/stderr")"
+done
+sh "$zelm" replay "$work/good.trace" --out "$work/negative" --no-plot --trigger-limit -1 > /dev/null 2> "$work/stderr"
+[ $? = 0 ] && grep -qF "zelm: warning: --trigger-limit -1 is negative" "$work/stderr" && pass \
+    || fail "no warning for a negative --trigger-limit: $(cat "$work/stderr")"
+
+# validate goes on past a bad file, and counts.
+sh "$zelm" validate "$work/good.trace" "$work/crlf.scn" "$work/nowhere.trace" "$work/good.scn" > "$work/stdout" 2> "$work/stderr"
+[ $? = 2 ] && [ "$(tail -n 1 "$work/stdout")" = "2 passed, 2 failed" ] && grep -qF "$work/nowhere.trace: no such file" "$work/stderr" \
+    && grep -qxF "ok $work/good.scn: msm8998, 5 ticks, checked" "$work/stdout" && pass \
+    || fail "validate of several: $(cat "$work/stdout" "$work/stderr")"
+
 # Nothing of any of the runs above is left in the work directory.
 [ -z "$(ls -A "$ZELM_WORK_DIR")" ] && pass || fail "left in the work directory: $(ls -A "$ZELM_WORK_DIR")"
 

@@ -1,12 +1,12 @@
 package zelm.workbench;
 
 import java.io.BufferedInputStream;
+import java.io.FileInputStream;
+import java.io.FileNotFoundException;
 import java.io.IOException;
 import java.io.InputStream;
 import java.io.OutputStream;
-import java.nio.file.AccessDeniedException;
 import java.nio.file.Files;
-import java.nio.file.NoSuchFileException;
 import java.nio.file.Path;
 import java.nio.file.StandardOpenOption;
 import java.util.concurrent.atomic.AtomicInteger;
@@ -34,13 +34,10 @@ final class InputFile {
         if (!Files.exists(file)) throw new BadInput(name, 0, "no such file");
         InputStream in;
         try {
-            in = Files.newInputStream(file);
-        } catch (NoSuchFileException e) {
-            throw new BadInput(name, 0, "no such file");
-        } catch (AccessDeniedException e) {
-            throw new BadInput(name, 0, "cannot be read: permission denied");
-        } catch (IOException e) {
-            throw new BadInput(name, 0, "cannot be read: " + e.getMessage());
+            // A plain read(2) stream: a channel's stream seeks, which a pipe refuses.
+            in = new FileInputStream(file.toFile());
+        } catch (FileNotFoundException e) {
+            throw new BadInput(name, 0, Files.exists(file) ? "cannot be read: " + e.getMessage() : "no such file");
         }
         if (!Files.isRegularFile(file)) return spool(in, name, work);
         try (InputStream head = in) {

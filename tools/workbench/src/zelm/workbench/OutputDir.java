@@ -34,11 +34,28 @@ final class OutputDir implements AutoCloseable {
     private final FileLock lock;
     private final Map<String, Path> staged = new LinkedHashMap<>();
 
+    private final Runnable tidy = this::removeOwnFiles;
+    private boolean done;  // tidied: nothing more is written
+
     private OutputDir(Path dir, List<String> set, FileChannel channel, FileLock lock) {
         this.dir = dir;
         this.set = set;
         this.lockChannel = channel;
         this.lock = lock;
+        // Ended by a signal, the run leaves the folder as it found it.
+        Shutdown.add(tidy);
+    }
+
+    /** The temporaries not yet moved into place, and the lock file (the lock itself goes with the process). */
+    private synchronized void removeOwnFiles() {
+        done = true;
+        try {
+            for (Path temp : staged.values()) Files.deleteIfExists(temp);
+            staged.clear();
+            Files.deleteIfExists(dir.resolve(LOCK));
+        } catch (IOException e) {
+            // nothing more can be done on the way out
+        }
     }
 
     /** Makes (if need be) and takes the folder NAME for a run writing the files of SET. */
@@ -111,7 +128,8 @@ final class OutputDir implements AutoCloseable {
     }
 
     /** Writes one file of the set beside its name; it takes its place at {@link #commit}. */
-    void write(String file, AtomicWrite.Body body) throws IOException {
+    synchronized void write(String file, AtomicWrite.Body body) throws IOException {
+        if (done) throw new IOException("the tool is ending");
         if (!set.contains(file)) throw new IllegalArgumentException(file + " is not one of this folder's files");
         Path temp = dir.resolve("." + file + "." + ProcessHandle.current().pid() + ".tmp");
         staged.put(file, temp);
@@ -119,7 +137,8 @@ final class OutputDir implements AutoCloseable {
     }
 
     /** Removes the files of the set that this run did not write, then moves its own into place. */
-    void commit() throws IOException {
+    synchronized void commit() throws IOException {
+        if (done) throw new IOException("the tool is ending");
         for (String f : set) if (!staged.containsKey(f)) Files.deleteIfExists(dir.resolve(f));
         for (Map.Entry<String, Path> e : staged.entrySet()) {
             Files.move(e.getValue(), dir.resolve(e.getKey()), StandardCopyOption.REPLACE_EXISTING, StandardCopyOption.ATOMIC_MOVE);
@@ -130,9 +149,9 @@ final class OutputDir implements AutoCloseable {
     @Override
     public void close() throws IOException {
         try {
-            for (Path temp : staged.values()) Files.deleteIfExists(temp);
-            Files.deleteIfExists(dir.resolve(LOCK));
+            removeOwnFiles();
         } finally {
+            Shutdown.remove(tidy);
             lock.release();
             lockChannel.close();
         }

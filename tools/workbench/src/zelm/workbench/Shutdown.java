@@ -22,6 +22,7 @@ final class Shutdown {
 
     private static final Set<Process> workers = new LinkedHashSet<>();
     private static final Set<Path> dirs = new LinkedHashSet<>();
+    private static final Set<Runnable> leftovers = new LinkedHashSet<>();
     private static boolean hooked;
     private static boolean shuttingDown;
 
@@ -69,13 +70,25 @@ final class Shutdown {
         dirs.remove(dir);
     }
 
+    /** Something else to tidy on the way out (an output folder's lock and temporaries), after the workers. */
+    static synchronized void add(Runnable tidy) {
+        hook();
+        leftovers.add(tidy);
+    }
+
+    static synchronized void remove(Runnable tidy) {
+        leftovers.remove(tidy);
+    }
+
     private static void run() {
         List<Process> ps;
         List<Path> ds;
+        List<Runnable> ts;
         synchronized (Shutdown.class) {
             shuttingDown = true;
             ps = new ArrayList<>(workers);
             ds = new ArrayList<>(dirs);
+            ts = new ArrayList<>(leftovers);
         }
         for (Process p : ps) p.destroyForcibly();
         for (Process p : ps) {
@@ -83,6 +96,13 @@ final class Shutdown {
                 p.waitFor(5, TimeUnit.SECONDS);
             } catch (InterruptedException e) {
                 Thread.currentThread().interrupt();
+            }
+        }
+        for (Runnable t : ts) {
+            try {
+                t.run();
+            } catch (RuntimeException e) {
+                // as below
             }
         }
         for (Path d : ds) {
