@@ -75,6 +75,19 @@ end_tool() {
 }
 
 end_tool KILL replay "$work/steady.scn" --out "$work/out-kill"
+# A tool killed outright leaves its work directory; the next one to start
+# removes it (its owner's lock is gone), and no live one's.
+[ -n "$(ls -A "$work/wd-KILL")" ] && pass || fail "KILL: nothing left to tidy (the test shows nothing)"
+ZELM_WORK_DIR=$work/wd-KILL ZELM_WORKBENCH_SELFTEST_HANG_TICK=30 sh "$zelm" replay "$work/steady.scn" --out "$work/out-live" \
+    --tick-timeout 600 > /dev/null 2>&1 &
+live=$!
+wait_for 1 "$work/wd-KILL" || fail "KILL: no live worker"
+ZELM_WORK_DIR=$work/wd-KILL sh "$zelm" validate "$work/steady.scn" > /dev/null 2>&1
+[ "$(ls -A "$work/wd-KILL" | wc -l)" = 1 ] && [ "$(workers "$work/wd-KILL")" = 1 ] && pass \
+    || fail "KILL: the orphan was not removed, or a live run's was: $(ls -A "$work/wd-KILL")"
+kill -TERM "$live"
+wait "$live"
+[ -z "$(ls -A "$work/wd-KILL")" ] && pass || fail "KILL: left after the live run: $(ls -A "$work/wd-KILL")"
 end_tool TERM replay "$work/steady.scn" --out "$work/out-term"
 # A sweep has a worker per setting; each goes with the tool.
 end_tool TERM sweep "$work/steady.scn" --trigger-limit 1-4 --gpu-heavy-limit 5 --jobs 4

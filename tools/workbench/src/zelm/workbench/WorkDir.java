@@ -1,17 +1,43 @@
 package zelm.workbench;
 
 import java.io.IOException;
+import java.nio.channels.FileChannel;
+import java.nio.channels.FileLock;
+import java.nio.channels.OverlappingFileLockException;
+import java.nio.file.DirectoryStream;
 import java.nio.file.FileVisitResult;
+import java.nio.file.LinkOption;
+import java.nio.file.StandardCopyOption;
+import java.nio.file.StandardOpenOption;
 import java.nio.file.Files;
 import java.nio.file.NoSuchFileException;
 import java.nio.file.Path;
 import java.nio.file.SimpleFileVisitor;
 import java.nio.file.attribute.BasicFileAttributes;
+import java.util.HashSet;
+import java.util.Set;
 
-/** A private temporary directory for generated traces and fixture roots, removed with everything in it when closed. */
+/**
+ * A private temporary directory for generated traces and fixture roots,
+ * removed with everything in it when closed, or by the shutdown hook. A tool
+ * killed outright (SIGKILL) cannot remove its own: each directory holds a
+ * lock on its file ".owner" for the life of its tool, and the next tool to
+ * start removes every directory whose lock it can take, since its owner is
+ * gone.
+ */
 final class WorkDir implements AutoCloseable {
+    static final String PREFIX = "zelm-work-";
+    static final String OWNER = ".owner";
+
     final Path dir;
     private final boolean keep = System.getenv("ZELM_KEEP_WORK") != null;
+    private FileChannel owner;
+    /**
+     * This JVM's own: never opened by the orphan check, since closing any
+     * descriptor of a file drops the process's lock on it (POSIX locks).
+     * Guarded, like the directories' making, by the lock of Shutdown.
+     */
+    private static final Set<Path> OWNED = new HashSet<>();
 
     WorkDir() throws IOException {
         // The fixture root is rewritten on every tick: a memory file system
@@ -23,9 +49,18 @@ final class WorkDir implements AutoCloseable {
         }
         Path at = Path.of(base);
         dir = Shutdown.unlessEnding(() -> {
-            Path d = Files.createTempDirectory(at, "zelm-work-");
+            if (!keep) removeOrphans(at);
+            Path d = Files.createTempDirectory(at, PREFIX);
+            OWNED.add(d);
             // Interrupted (Ctrl-C, SIGTERM), the JVM still removes it on the way out.
-            if (!keep) Shutdown.add(d);
+            if (!keep) {
+                Shutdown.add(d);
+                // Locked before it takes its name, so no other tool finds it unlocked.
+                Path temp = d.resolve(OWNER + ".new");
+                owner = FileChannel.open(temp, StandardOpenOption.CREATE_NEW, StandardOpenOption.WRITE);
+                owner.lock();
+                Files.move(temp, d.resolve(OWNER), StandardCopyOption.ATOMIC_MOVE);
+            }
             return d;
         });
     }
@@ -58,13 +93,43 @@ final class WorkDir implements AutoCloseable {
         });
     }
 
+    /** Removes the work directories in BASE whose tools have ended without removing them. */
+    private static void removeOrphans(Path base) {
+        try (DirectoryStream<Path> all = Files.newDirectoryStream(base, PREFIX + "*")) {
+            for (Path d : all) {
+                if (OWNED.contains(d) || Files.isSymbolicLink(d) || !Files.isDirectory(d)) continue;
+                boolean orphan = false;
+                try (FileChannel ch = FileChannel.open(d.resolve(OWNER), StandardOpenOption.WRITE, LinkOption.NOFOLLOW_LINKS)) {
+                    FileLock l = ch.tryLock();
+                    if (l != null) {
+                        orphan = true;
+                        l.release();
+                    }
+                } catch (IOException | OverlappingFileLockException e) {
+                    // not ours to judge (no owner file yet, another user's, or held by this JVM)
+                }
+                if (orphan) delete(d);
+            }
+        } catch (IOException | RuntimeException e) {
+            // a tidy-up only: a run never fails for it
+        }
+    }
+
     @Override
     public void close() throws IOException {
         if (keep) {
             System.err.println("zelm: kept " + dir);
             return;
         }
-        delete(dir);
-        Shutdown.remove(dir);
+        // The directory goes before its lock: no other tool can take it for an orphan meanwhile.
+        try {
+            delete(dir);
+        } finally {
+            Shutdown.remove(dir);
+            owner.close();
+            synchronized (Shutdown.class) {
+                OWNED.remove(dir);
+            }
+        }
     }
 }
