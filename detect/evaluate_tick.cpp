@@ -16,8 +16,10 @@ constexpr int32_t kWindowHitLoad = 360;
 
 // The streaks and eval_counter can grow without bound (a heavy load held for
 // ever, a limit nobody reaches, a detector that never opens a window); they
-// stop at the largest value instead of overflowing. Every comparison made
-// with them gives the same answer at INT32_MAX as it would further on.
+// stop at INT32_MAX instead of overflowing. Every comparison then answers as
+// it would for a count that went on, with one exception: a cpu_heavy_streak
+// stopped at INT32_MAX never exceeds a trigger_limit of INT32_MAX, so that
+// setting never opens a window (load_window_hits is at most 5).
 inline int32_t saturating_increment(int32_t v) {
     return v == INT32_MAX ? v : v + 1;
 }

@@ -168,8 +168,10 @@ int32_t count_online_cores() {
 void read_heavy_task_cpu(tick_sample* sample) {
     sample->heavy_task_cpu = kHeavyTaskUnknown;
     const platform_profile& p = g_profile;
-    // chip is CHIP_OTHER off the chip family (chip_name is only read there),
-    // and board aliases such as "tarn3100" never classify as a chip.
+    // The chip rows go by chip_name alone. Only a chip-family initialisation
+    // reads it, but a later initialisation on another board keeps it, so after
+    // one a chip row can match on a kgsl platform as well. Board aliases such
+    // as "tarn3100" never classify as a chip.
     if (p.board == BOARD_MSM8998 || p.board == BOARD_SDM845 || p.chip == CHIP_ZORVEX3100 ||
         p.chip == CHIP_ZORVEX3200 || p.chip == CHIP_ZORVEX4100) {
         sample->heavy_task_floor = 3;

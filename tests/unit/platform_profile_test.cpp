@@ -1,13 +1,21 @@
 // Platform identification: kernel_max, the two properties, and the nodes and
 // floor chosen from them, over first and repeated initialisations.
+#include <dirent.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "os/zelm_os.h"
 #include "platform/platform_profile.h"
 #include "tests/support/fixture_root.h"
 #include "tests/support/library_state.h"
@@ -495,6 +503,79 @@ TEST_F(PlatformIdentify, BoardValueOfExactlyTheLimitIsKept) {
     lay_device("3\n", board);
     platform_identify();
     EXPECT_EQ(std::string(g_profile.board_platform), board);
+}
+
+// ---- descriptors: every file that initialisation opens is closed again
+
+// The descriptors open in this process, each with what it points at.
+std::map<int, std::string> open_descriptors() {
+    std::map<int, std::string> fds;
+    DIR* dir = opendir("/proc/self/fd");
+    if (dir == nullptr) {
+        ADD_FAILURE() << "cannot list /proc/self/fd";
+        return fds;
+    }
+    while (const dirent* e = readdir(dir)) {
+        if (e->d_name[0] == '.') continue;
+        const int fd = atoi(e->d_name);
+        if (fd == dirfd(dir)) continue;
+        char target[PATH_MAX];
+        const ssize_t n = readlinkat(dirfd(dir), e->d_name, target, sizeof(target) - 1);
+        fds[fd] = n >= 0 ? std::string(target, static_cast<size_t>(n)) : "?";
+    }
+    closedir(dir);
+    return fds;
+}
+
+struct descriptor_case {
+    const char* what;
+    std::function<void()> lay;
+};
+
+TEST_F(PlatformIdentify, InitialisationAndPropertyReadsLeaveNoDescriptorOpen) {
+    const descriptor_case cases[] = {
+        {"kgsl platform", [] { lay_device("7\n", "msm8998"); }},
+        {"chip family", [] { lay_device("7\n", "zorvex", "zorvex3100"); }},
+        {"unknown chip", [] { lay_device("7\n", "zorvex", "zorvex9"); }},
+        {"unknown board", [] { lay_device("7\n", "msm8953"); }},
+        {"kernel_max missing", [] {
+             lay_device("7\n", "msm8996");
+             shared_root().remove(kKernelMaxNode);
+         }},
+        {"kernel_max a directory", [] {
+             lay_device("7\n", "msm8996");
+             shared_root().make_dir(kKernelMaxNode);
+         }},
+        {"kernel_max unconvertible", [] { lay_device("x\n", "msm8996"); }},
+        {"build.prop missing", [] {
+             shared_root().write(kKernelMaxNode, "7\n");
+             shared_root().remove(kBuildProp);
+         }},
+        {"build.prop a directory", [] {
+             shared_root().write(kKernelMaxNode, "7\n");
+             shared_root().make_dir(kBuildProp);
+         }},
+        {"build.prop longer than any buffer", [] {
+             shared_root().write(kKernelMaxNode, "7\n");
+             shared_root().write(kBuildProp, std::string(100000, '#') + "\nro.board.platform=zorvex\n" +
+                                                 "ro.chipname=zorvex1100\n");
+         }},
+    };
+    for (const descriptor_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_library_state();
+        c.lay();
+        const std::map<int, std::string> before = open_descriptors();
+        platform_identify();
+        EXPECT_EQ(open_descriptors(), before) << "platform_identify";
+        char value[PROP_VALUE_MAX];
+        for (const char* name : {"ro.board.platform", "ro.chipname", "ro.unset"}) {
+            const std::map<int, std::string> open = open_descriptors();
+            __system_property_get(name, value);
+            EXPECT_EQ(open_descriptors(), open) << "__system_property_get(" << name << ")";
+        }
+    }
+    shared_root().remove(kBuildProp);
 }
 
 // ---- tables

@@ -227,6 +227,8 @@ TEST(SlotLoad, LowThirtyTwoBitArithmetic) {
         {"quarter", {500, 1000}, {1250, 2000}, 25},
         {"equal totals", {10, 1000}, {10, 1000}, 0},
         {"total went back", {10, 2000}, {10, 1000}, 0},
+        // A CPU moving slots can do this: the low 32 bits alone would give 100.
+        {"total went back, its low 32 bits advanced", {0, k32 + 100}, {0, 200}, 0},
         {"idle grew more than total", {0, 0}, {2000, 1000}, 0},
         {"idle grew as much as total", {0, 0}, {1000, 1000}, 0},
         {"totals 2^32 apart: dt 0", {0, 5}, {0, 5 + k32}, 0},
