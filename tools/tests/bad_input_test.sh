@@ -113,6 +113,8 @@ sh "$zelm" validate "$work/alias.trace" > /dev/null 2>&1 && pass || fail "a link
 expect_bad "$work/long-line.trace" "$work/long-line.trace:9: line longer than 1048576 bytes"
 trace_case unknown-report     '18a expect LOAD_MEDIUM'           "19: unknown report 'LOAD_MEDIUM'"
 trace_case do-in-header       '2a do reset'                      "3: 'do' belongs in a tick block"
+trace_case unknown-action     '18a do frobnicate'                "19: unknown action 'do frobnicate' (init, reset or param T G)"
+trace_case action-argument    '18a do reset now'                 "19: 'do reset' takes no argument"
 
 base_trace | sed '$d' | sed '$s/$/ 9/' > "$work/cut.trace"
 printf '%s' "$(cat "$work/cut.trace")" > "$work/cut-short.trace"
