@@ -118,15 +118,20 @@ ZELM_WORKBENCH_SELFTEST_HANG_TICK=3 sh "$zelm" sweep "$work/steady.scn" --trigge
     --out "$work/sweep" --tick-timeout 600 > /dev/null 2>&1 &
 sweep=$!
 i=0
-while [ "$(pgrep -f -- "$wd" | wc -l)" -lt 2 ] && [ $i -lt 150 ]; do sleep 0.1; i=$((i + 1)); done
+# Processes naming the work directory on their command line: the workers
+# (the bracket keeps grep's own command line from matching).
+workers() {
+    grep -ls -- "[/]${wd#/}" /proc/[0-9]*/cmdline 2>/dev/null | wc -l
+}
+while [ "$(workers)" -lt 2 ] && [ $i -lt 150 ]; do sleep 0.1; i=$((i + 1)); done
 kill -TERM "$sweep"
 wait "$sweep"
 [ $? = 143 ] && pass || fail "the killed sweep did not end by its signal"
 only_files "$work/sweep" sweep.csv && cmp -s "$work/sweep.before" "$work/sweep/sweep.csv" && pass \
     || fail "the killed sweep changed its folder: $(ls -A "$work/sweep")"
 i=0
-while [ -n "$(pgrep -f -- "$wd")" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
-[ -z "$(pgrep -f -- "$wd")" ] && pass || fail "workers of the killed sweep still run"
+while [ "$(workers)" != 0 ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+[ "$(workers)" = 0 ] && pass || fail "workers of the killed sweep still run"
 [ -z "$(ls -A "$wd")" ] && pass || fail "left in the work directory: $(ls -A "$wd")"
 
 finish

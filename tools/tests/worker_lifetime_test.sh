@@ -13,8 +13,10 @@ platform msm8998
 phase a ticks=40 load=10
 SCN
 
+# workers DIR: how many processes name DIR on their command line (the
+# bracket keeps grep's own command line from matching).
 workers() {
-    pgrep -f -- "$1" 2>/dev/null | wc -l
+    grep -ls -- "[/]${1#/}" /proc/[0-9]*/cmdline 2>/dev/null | wc -l
 }
 
 # wait_for COUNT DIR: until COUNT workers (0 or more) name DIR, at most 15 s.
