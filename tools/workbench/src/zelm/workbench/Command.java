@@ -44,7 +44,7 @@ abstract class Command {
     }
 
     void warnNegative(String key, int v) {
-        err.println("zelm: warning: " + key + " " + v + " is negative: the library takes it as it is (every streak exceeds it)");
+        err.println("zelm: warning: " + key + " " + v + " is negative, likely a slip: the library takes it as it is");
     }
 
     /** The limits the replay sets: the command line's over the trace's, else none (the library's own). */
