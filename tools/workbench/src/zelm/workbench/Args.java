@@ -12,7 +12,14 @@ final class Args {
     /** --help was given: the command prints its usage and does nothing else. */
     boolean help;
 
+    private final Map<String, List<String>> repeated = new LinkedHashMap<>();
+
     Args(List<String> args, List<String> valued, List<String> flags) throws Usage {
+        this(args, valued, flags, List.of());
+    }
+
+    /** With options of REPEATABLE that may be given more than once, each value kept in order ({@link #all}). */
+    Args(List<String> args, List<String> valued, List<String> flags, List<String> repeatable) throws Usage {
         boolean optionsEnd = false;
         for (int i = 0; i < args.size(); i++) {
             String a = args.get(i);
@@ -38,7 +45,12 @@ final class Args {
                     if (i + 1 >= args.size()) throw new Usage(key + " needs a value");
                     value = args.get(++i);
                 }
-                if (values.put(key, value) != null) throw new Usage(key + " given twice");
+                if (repeatable.contains(key)) {
+                    repeated.computeIfAbsent(key, k -> new ArrayList<>()).add(value);
+                    values.putIfAbsent(key, value);
+                } else if (values.put(key, value) != null) {
+                    throw new Usage(key + " given twice");
+                }
             } else if (flags.contains(key)) {
                 if (eq >= 0) throw new Usage(key + " takes no value");
                 values.put(key, "");
@@ -46,6 +58,11 @@ final class Args {
                 throw new Usage("unknown option " + key);
             }
         }
+    }
+
+    /** Every value of a repeatable option, in the order given. */
+    List<String> all(String key) {
+        return repeated.getOrDefault(key, List.of());
     }
 
     boolean has(String key) {

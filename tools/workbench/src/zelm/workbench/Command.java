@@ -69,7 +69,12 @@ abstract class Command {
     }
 
     static String library(Args a) throws BadInput {
-        String lib = a.get("--lib");
+        return library(a.get("--lib"));
+    }
+
+    /** The library named (null: $ZELM_LIB, else the build's), as an absolute path; it must exist. */
+    static String library(String given) throws BadInput {
+        String lib = given;
         if (lib == null) lib = System.getenv("ZELM_LIB");
         if (lib == null || lib.isEmpty()) lib = System.getProperty("zelm.lib", "build/host/libandroid_zelm.so");
         Path p = Path.of(lib).toAbsolutePath();

@@ -43,6 +43,7 @@ final class Scenario {
     Limits param;  // null: the library's defaults
     boolean initManual;
     boolean checked;
+    final Labels labels = new Labels();
     final Map<String, String> links = new LinkedHashMap<>();  // node path -> host target
     final List<Phase> phases = new ArrayList<>();
     final List<Expect> expects = new ArrayList<>();  // in file order

@@ -94,6 +94,11 @@ final class ScenarioParser {
                         }
                         s.totalTicks = (int) total;
                         break;
+                    case "label": {
+                        String why = s.labels.add(java.util.Arrays.copyOfRange(w, 1, w.length));
+                        if (why != null) throw in.error(why);
+                        break;
+                    }
                     case "expect":
                         expectLines.add(w);
                         expectLineNumbers.add(in.number);

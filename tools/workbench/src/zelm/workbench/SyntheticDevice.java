@@ -74,6 +74,8 @@ final class SyntheticDevice {
         h.param = s.param;
         h.initManual = s.initManual;
         h.checked = s.checked && loopTo <= 0;
+        h.labels.load = s.labels.load;
+        h.labels.gpu = s.labels.gpu;
         h.nodes.add(Trace.Entry.content(Platform.KERNEL_MAX, ascii(s.kernelMax + "\n")));
         for (Map.Entry<String, String> l : s.links.entrySet()) h.nodes.add(Trace.Entry.link(l.getKey(), l.getValue()));
         // The file name may hold any byte: escaped, the comment stays the printable ASCII a trace is made of.

@@ -104,6 +104,7 @@ final class Trace {
         Limits param;  // null: the library's defaults
         boolean initManual;
         boolean checked;
+        final Labels labels = new Labels();
         final List<Entry> nodes = new ArrayList<>();
         final List<String> comments = new ArrayList<>();  // comment lines of the header, before its nodes
         Platform platform;

@@ -116,6 +116,11 @@ final class TraceReader implements Closeable {
                     if (!rest.isEmpty()) throw in.error("'checked' takes no argument");
                     header.checked = true;
                     break;
+                case "label": {
+                    String why = header.labels.add(rest.split(" ", -1));
+                    if (why != null) throw in.error(why);
+                    break;
+                }
                 case "node":
                 case "absent":
                 case "link": {
@@ -224,6 +229,7 @@ final class TraceReader implements Closeable {
                 case "param":
                 case "init":
                 case "checked":
+                case "label":
                     throw in.error("'" + word + "' belongs in the header, before the first tick");
                 default:
                     throw unknownDirective(word);

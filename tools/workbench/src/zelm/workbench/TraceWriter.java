@@ -28,6 +28,7 @@ final class TraceWriter {
         if (h.param != null) text("param " + h.param.triggerLimit() + " " + h.param.gpuHeavyLimit());
         if (h.initManual) text("init manual");
         if (h.checked) text("checked");
+        for (String l : h.labels.lines()) text(l);
         for (Trace.Entry e : h.nodes) entry(e);
         flush();
     }

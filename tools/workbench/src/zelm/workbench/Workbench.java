@@ -32,6 +32,15 @@ public final class Workbench {
             "usage: zelm sweep INPUT --trigger-limit LIST --gpu-heavy-limit LIST [--jobs N] [--out DIR]",
             "                  [--tick-timeout SECONDS] [--lib PATH]",
             "  one replay per setting, in parallel; LIST is e.g. 2,3,4 or 1-6 (repeats dropped)"));
+        HELP.put("bless", String.join("\n",
+            "usage: zelm bless INPUT --out FILE [--tick-timeout SECONDS] [--lib PATH]",
+            "  replay a trace or scenario and write a checked copy of it whose expectations are the",
+            "  replay's reports (zelm replay FILE --check then passes)"));
+        HELP.put("diff", String.join("\n",
+            "usage: zelm diff INPUT [--lib A [--lib B]] [--trigger-limit T [--trigger-limit T2]]",
+            "                 [--gpu-heavy-limit G [--gpu-heavy-limit G2]] [--tick-timeout SECONDS]",
+            "  replay twice (an option given once holds for both sides, given twice: A then B) and print",
+            "  the ticks whose reports differ, with the trace counters that differ on them; status 1 if any"));
         HELP.put("generate", String.join("\n",
             "usage: zelm generate SCENARIO [--out FILE] [--loop-to TICKS]",
             "  write the scenario's trace (to standard output without --out)"));
@@ -60,6 +69,9 @@ public final class Workbench {
         "  check INPUT... [--jobs N]       replay each in check mode; fails with a diff on a mismatch",
         "  sweep INPUT --trigger-limit LIST --gpu-heavy-limit LIST [--jobs N] [--out DIR]",
         "        one replay per setting, in parallel; LIST is e.g. 2,3,4 or 1-6",
+        "  bless INPUT --out FILE         write a checked copy whose expectations are the replay's reports",
+        "  diff INPUT [--lib A --lib B] [--trigger-limit T --trigger-limit T2] ...",
+        "        two replays of one trace: the ticks whose reports differ, with their counters",
         "  generate SCENARIO [--out FILE] [--loop-to TICKS]   write the scenario's trace",
         "  bench [SCENARIO] [--ticks N] [--runs N]            replay throughput on a long trace",
         "  lay INPUT TICK DIR             write the fixture root of one tick into DIR (new or empty)",
@@ -141,6 +153,9 @@ public final class Workbench {
             case "check" -> new Args(args, List.of("--lib", "--tick-timeout", "--jobs"), List.of());
             case "sweep" -> new Args(args, List.of("--out", "--trigger-limit", "--gpu-heavy-limit", "--jobs", "--lib",
                                                    "--tick-timeout"), List.of());
+            case "bless" -> new Args(args, List.of("--out", "--lib", "--tick-timeout"), List.of());
+            case "diff" -> new Args(args, List.of("--lib", "--trigger-limit", "--gpu-heavy-limit", "--tick-timeout"), List.of(),
+                                    List.of("--lib", "--trigger-limit", "--gpu-heavy-limit"));
             case "generate" -> new Args(args, List.of("--out", "--loop-to"), List.of());
             case "bench" -> new Args(args, List.of("--ticks", "--runs", "--lib", "--tick-timeout"), List.of());
             case "fmt" -> new Args(args, List.of("--out"), List.of());
@@ -154,6 +169,8 @@ public final class Workbench {
             case "replay" -> new ReplayCommand();
             case "check" -> new CheckCommand();
             case "sweep" -> new SweepCommand();
+            case "bless" -> new BlessCommand();
+            case "diff" -> new DiffCommand();
             case "generate" -> new GenerateCommand();
             case "bench" -> new BenchCommand();
             case "lay" -> new LayCommand();
