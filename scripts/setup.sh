@@ -19,6 +19,7 @@ libgmock-dev
 libbenchmark-dev
 binutils
 libjfreechart-java
+libjackson2-databind-java
 fonts-dejavu-core
 mksh
 toybox

@@ -21,6 +21,8 @@ final class Replay {
 
     final String name;
     final Path trace;  // the trace file the replaying JVM reads
+    /** What the replaying JVM reads instead, when set: the trace's prepared form (PreparedTrace). */
+    Path workerInput;
     final Trace.Header header;
     final int ticks;
     final Map<Integer, List<Integer>> expected = new TreeMap<>();
@@ -127,7 +129,7 @@ final class Replay {
         cmd.add("-cp");
         cmd.add(System.getProperty("java.class.path"));
         cmd.add(ReplayWorker.class.getName());
-        cmd.add(trace.toString());
+        cmd.add((workerInput != null ? workerInput : trace).toString());
         cmd.add(library);
         cmd.add(result.toString());
         cmd.add(beat.toString());

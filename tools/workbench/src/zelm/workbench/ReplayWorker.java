@@ -57,7 +57,7 @@ public final class ReplayWorker {
 
     private void run(Path tracePath, String library, Path resultPath, Heartbeat heartbeat, Limits param, int hangTick)
             throws Exception {
-        try (TraceReader trace = new TraceReader(tracePath, tracePath.toString());
+        try (TickSource trace = TickSource.open(tracePath);
              BufferedWriter result = Files.newBufferedWriter(resultPath, StandardCharsets.US_ASCII)) {
             Trace.Header h = trace.header();
             root.properties(h);

@@ -18,9 +18,12 @@ import static zelm.workbench.Workbench.OK;
 final class SweepCommand extends Command {
     @Override
     int run(Args a) throws Exception {
-        if (a.operands.size() != 1) throw new Usage("sweep takes one trace or scenario");
+        if (a.operands.isEmpty()) throw new Usage("sweep takes a trace or scenario, or a corpus of them (several, or a folder)");
         List<Integer> triggers = list(a, "--trigger-limit");
         List<Integer> gpus = list(a, "--gpu-heavy-limit");
+        if (a.operands.size() > 1 || java.nio.file.Files.isDirectory(Path.of(a.operands.get(0)))) {
+            return new CorpusSweepCommand().run(a, triggers, gpus);
+        }
         String library = library(a);
         long deadline = tickDeadline(a);
         int settings = triggers.size() * gpus.size();

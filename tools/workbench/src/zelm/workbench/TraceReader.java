@@ -1,7 +1,6 @@
 package zelm.workbench;
 
 import java.io.ByteArrayOutputStream;
-import java.io.Closeable;
 import java.io.IOException;
 import java.nio.file.Path;
 import java.util.ArrayList;
@@ -16,7 +15,7 @@ import java.util.Set;
  * no more memory than one block. Every rule of docs/trace-format.md is checked
  * here; a violation is a {@link BadInput} naming the file and line.
  */
-final class TraceReader implements Closeable {
+final class TraceReader implements TickSource {
     /**
      * The largest node content kept: far above any node the library reads
      * (a /proc/stat of hundreds of CPUs is some hundred kilobytes), and the
@@ -46,7 +45,8 @@ final class TraceReader implements Closeable {
     }
 
     /** Reads and checks everything before the first tick. */
-    Trace.Header header() throws BadInput, IOException {
+    @Override
+    public Trace.Header header() throws BadInput, IOException {
         if (headerDone) return header;
         if (!nextLine()) throw new BadInput(in.name, 0, "is empty, not a zelm trace");
         String first = in.text();
@@ -156,7 +156,8 @@ final class TraceReader implements Closeable {
     }
 
     /** Reads the next tick block, or returns null after the last one. */
-    Trace.Tick next() throws BadInput, IOException {
+    @Override
+    public Trace.Tick next() throws BadInput, IOException {
         header();
         if (ended) return null;
         if (!pendingTick) {

@@ -1,0 +1,74 @@
+package zelm.workbench;
+
+import java.io.IOException;
+import java.nio.file.DirectoryStream;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.List;
+
+/**
+ * The workloads of a corpus sweep: the inputs named, a folder standing for
+ * its traces and scenarios (*.scn, *.trace, *.trace.gz, *.gz; not its
+ * subfolders), each read, checked and prepared once for all its replays.
+ */
+final class Corpus {
+    /** One workload, ready for its replays. */
+    static final class Workload {
+        final String name;
+        final Replay replay;
+        final PreparedTrace.Facts facts;
+
+        Workload(String name, Replay replay, PreparedTrace.Facts facts) {
+            this.name = name;
+            this.replay = replay;
+            this.facts = facts;
+        }
+    }
+
+    private Corpus() {}
+
+    /** The files the operands stand for, in order (a folder's sorted by name). */
+    static List<String> expand(List<String> operands) throws BadInput, IOException {
+        List<String> out = new ArrayList<>();
+        for (String op : operands) {
+            Path p = Path.of(op);
+            if (!Files.isDirectory(p)) {
+                out.add(op);
+                continue;
+            }
+            List<String> found = new ArrayList<>();
+            try (DirectoryStream<Path> d = Files.newDirectoryStream(p)) {
+                for (Path f : d) {
+                    String n = f.getFileName().toString();
+                    if (!Files.isRegularFile(f) || n.startsWith(".")) continue;
+                    if (n.endsWith(".scn") || n.endsWith(".trace") || n.endsWith(".gz")) found.add(f.toString());
+                }
+            }
+            if (found.isEmpty()) throw new BadInput(op, 0, "holds no trace or scenario (*.scn, *.trace, *.trace.gz)");
+            found.sort(null);
+            out.addAll(found);
+        }
+        return out;
+    }
+
+    /**
+     * Reads NAME through (a scenario generated first), checks all of it and
+     * writes its prepared form into DIR; an input without labels cannot be
+     * scored and is bad input.
+     */
+    static Workload prepare(String name, Path dir, List<String> warnings) throws BadInput, IOException {
+        Files.createDirectories(dir);
+        Replay r = Replay.prepare(name, dir, false, 0);
+        for (String w : r.warnings) warnings.add("zelm: warning: " + w);
+        if (r.header.labels.isEmpty()) {
+            throw new BadInput(name, 0, "has no label lines: a corpus sweep scores each setting against what each "
+                               + "workload should do (label heavy, label not-heavy, label gpu-heavy, label not-gpu-heavy)");
+        }
+        Path prepared = dir.resolve("prepared");
+        PreparedTrace.Facts f = PreparedTrace.write(r.trace, r.name, prepared);
+        r.workerInput = prepared;
+        // The generated or spooled text is no longer needed by the replays, only by a deadline's message.
+        return new Workload(name, r, f);
+    }
+}

@@ -1,0 +1,26 @@
+package zelm.workbench;
+
+import java.io.Closeable;
+import java.io.IOException;
+import java.io.InputStream;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.Arrays;
+
+/** What a replaying JVM reads its ticks from: a trace, or a trace prepared for many replays ({@link PreparedTrace}). */
+interface TickSource extends Closeable {
+    Trace.Header header() throws BadInput, IOException;
+
+    /** The next tick, or null after the last. */
+    Trace.Tick next() throws BadInput, IOException;
+
+    /** Opens FILE by what it holds: a prepared trace by its magic, anything else as a trace. */
+    static TickSource open(Path file) throws BadInput, IOException {
+        byte[] head;
+        try (InputStream in = Files.newInputStream(file)) {
+            head = in.readNBytes(PreparedTrace.MAGIC.length);
+        }
+        if (Arrays.equals(head, PreparedTrace.MAGIC)) return new PreparedTrace.Reader(file);
+        return new TraceReader(file, file.toString());
+    }
+}
