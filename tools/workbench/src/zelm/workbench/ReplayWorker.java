@@ -53,6 +53,7 @@ public final class ReplayWorker {
         int hangTick = hang == null ? -1 : Integer.parseInt(hang);
         new ReplayWorker(Path.of(rootEnv)).run(Path.of(args[0]), args[1], Path.of(args[2]), Heartbeat.open(Path.of(args[3])),
                                                param, hangTick);
+        Worker.releaseLifeline();
     }
 
     private void run(Path tracePath, String library, Path resultPath, Heartbeat heartbeat, Limits param, int hangTick)

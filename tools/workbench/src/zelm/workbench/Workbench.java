@@ -31,7 +31,10 @@ public final class Workbench {
         HELP.put("sweep", String.join("\n",
             "usage: zelm sweep INPUT --trigger-limit LIST --gpu-heavy-limit LIST [--jobs N] [--out DIR]",
             "                  [--tick-timeout SECONDS] [--lib PATH]",
-            "  one replay per setting, in parallel; LIST is e.g. 2,3,4 or 1-6 (repeats dropped)"));
+            "  one replay per setting, in parallel; LIST is e.g. 2,3,4 or 1-6 (repeats dropped)",
+            "       zelm sweep INPUT... | FOLDER --trigger-limit LIST --gpu-heavy-limit LIST [--jobs N] [--out DIR] ...",
+            "  a corpus of labelled traces and scenarios: one replay per (input, setting), each setting",
+            "  scored against the labels; DIR gets scores.csv, pairs.csv, scores.json and heatmap.png"));
         HELP.put("bless", String.join("\n",
             "usage: zelm bless INPUT --out FILE [--tick-timeout SECONDS] [--lib PATH]",
             "  replay a trace or scenario and write a checked copy of it whose expectations are the",
@@ -68,7 +71,8 @@ public final class Workbench {
         "        summary.txt and replay.log",
         "  check INPUT... [--jobs N]       replay each in check mode; fails with a diff on a mismatch",
         "  sweep INPUT --trigger-limit LIST --gpu-heavy-limit LIST [--jobs N] [--out DIR]",
-        "        one replay per setting, in parallel; LIST is e.g. 2,3,4 or 1-6",
+        "        one replay per setting, in parallel; LIST is e.g. 2,3,4 or 1-6; several inputs or a folder:",
+        "        a corpus sweep, each setting scored against the inputs' labels (table, JSON, heat map)",
         "  bless INPUT --out FILE         write a checked copy whose expectations are the replay's reports",
         "  diff INPUT [--lib A --lib B] [--trigger-limit T --trigger-limit T2] ...",
         "        two replays of one trace: the ticks whose reports differ, with their counters",

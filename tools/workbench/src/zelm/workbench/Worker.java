@@ -1,8 +1,11 @@
 package zelm.workbench;
 
+import java.io.FileDescriptor;
+import java.io.FileInputStream;
 import java.io.IOException;
-import java.io.InputStream;
 import java.io.OutputStream;
+import java.nio.ByteBuffer;
+import java.nio.channels.FileChannel;
 import java.nio.file.Path;
 import java.util.List;
 import java.util.Map;
@@ -65,21 +68,43 @@ final class Worker implements AutoCloseable {
         }
     }
 
-    /** In the worker: halts the JVM when the tool's end of standard input closes. */
-    static void watchLifeline() {
+    private static volatile boolean released;
+    private static Thread watcher;
+
+    /**
+     * In the worker: halts the JVM when the tool's end of standard input
+     * closes. The pipe is read through a channel so that {@link
+     * #releaseLifeline} can end the read.
+     */
+    static synchronized void watchLifeline() {
+        FileChannel in = new FileInputStream(FileDescriptor.in).getChannel();
         Thread t = new Thread(() -> {
-            InputStream in = System.in;
-            byte[] b = new byte[64];
+            ByteBuffer b = ByteBuffer.allocate(64);
             try {
                 while (in.read(b) >= 0) {
-                    // the tool writes nothing; whatever comes is ignored
+                    b.clear();  // the tool writes nothing; whatever comes is ignored
                 }
             } catch (IOException e) {
-                // a broken pipe is the same news
+                // a broken pipe is the same news; an interrupt from releaseLifeline is none
+                if (released) return;
             }
             Runtime.getRuntime().halt(143);
         }, "zelm-lifeline");
         t.setDaemon(true);
         t.start();
+        watcher = t;
+    }
+
+    /**
+     * In the worker, its work done: stops watching the pipe before the JVM
+     * exits. A thread blocked in a read is in native code, and the JVM's exit
+     * waits some 300 ms for such threads, which is most of a short replay's
+     * cost; an interrupt closes the channel and ends the read at once.
+     */
+    static synchronized void releaseLifeline() throws InterruptedException {
+        if (watcher == null) return;
+        released = true;
+        watcher.interrupt();
+        watcher.join(1000);
     }
 }
