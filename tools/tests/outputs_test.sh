@@ -14,26 +14,40 @@ else
 fi
 
 csv=$out/ticks.csv
-[ "$(head -n 1 "$csv")" = "tick,t_ms,complete,slot0_load,slot1_load,slot2_load,slot3_load,max_load,sum_load,gpu_load,gpu_clock_mhz,cpu_freq_khz,freq_cpu,active_cores,heavy_cpu,heavy,reports" ] \
+[ "$(head -n 1 "$csv")" = "tick,t_ms,complete,tick_end,slot0_load,slot1_load,slot2_load,slot3_load,max_load,sum_load,gpu_load,gpu_clock_mhz,cpu_freq_khz,freq_cpu,active_cores,heavy_cpu,gpu_streak,gpu_heavy,cpu_streak,window_hits,detecting,eval_counter,eval_count,fluence_acc,reported,reports,gpu_clock_floor,cpu_heavy_freq,cpu_heavy_cores,window_floor,heavy_task_floor,trigger_limit,gpu_heavy_limit" ] \
     && pass || fail "CSV header: $(head -n 1 "$csv")"
 [ "$(grep -c . "$csv")" = 181 ] && pass || fail "CSV rows: $(grep -c . "$csv")"
-# tick 1 measures since boot; 7 is heavy; 8-12 end at the missing GPU clock
-# (the loads of 13 then span ticks 7-13); 30-34 end at the missing GPU load;
-# 14 opens the window and 169 closes it.
+# What the library published, worked out from the scenario by hand: tick 1
+# measures since boot; 6-7 count the CPU streak 1, 2; 8-12 end at the missing
+# GPU clock (tick_end 2) and publish nothing else, so their readings are empty
+# (the loads of 13 then span ticks 7-13, the streak goes on at 3); 30-34 end
+# at the missing GPU load (3); 14 opens the window (eval_counter restarts at
+# 0); 169, the third evaluation, counts 0 fully loaded ticks, accumulator 17,
+# and closes it. eval_counter starts at 60, so every complete tick before the
+# window is a quiet evaluation (no eval_count: only an open window's is
+# published). The constants of msm8998 end every row.
+k=414,1400000,4,1100001,3,3,5
 for row in \
-    "1,0,1,10,10,10,10,10,40,18,257,1056000,4,8,1,0," \
-    "7,6000,1,100,95,90,80,100,365,82,710,2457600,4,8,5,0," \
-    "8,7000,0,,,,,,,82,,2457600,4,,,0," \
-    "13,12000,1,100,95,90,80,100,365,82,710,2457600,4,8,5,0," \
-    "14,13000,1,100,95,90,80,100,365,82,710,2457600,4,8,5,1,LOAD_HEAVY" \
-    "30,29000,0,,,,,,,,710,2457600,4,,,1," \
-    "168,167000,1,35,20,12,8,35,75,30,342,1056000,4,8,2,1," \
-    "169,168000,1,35,20,12,8,35,75,30,342,1056000,4,8,2,0,LOAD_NORMAL"; do
+    "1,0,1,0,10,10,10,10,10,40,18,257,1056000,4,8,1,0,0,0,0,0,61,,,0,,$k" \
+    "7,6000,1,0,100,95,90,80,100,365,82,710,2457600,4,8,5,0,0,2,2,0,67,,,0,,$k" \
+    "8,7000,0,2,,,,,,,,,,,,,,,,,,,,,,,$k" \
+    "13,12000,1,0,100,95,90,80,100,365,82,710,2457600,4,8,5,0,0,3,3,0,68,,,0,,$k" \
+    "14,13000,1,0,100,95,90,80,100,365,82,710,2457600,4,8,5,0,0,4,4,1,0,,,1,LOAD_HEAVY,$k" \
+    "30,29000,0,3,,,,,,,,,,,,,,,,,,,,,,,$k" \
+    "168,167000,1,0,35,20,12,8,35,75,30,342,1056000,4,8,2,0,0,0,0,1,49,,,1,,$k" \
+    "169,168000,1,0,35,20,12,8,35,75,30,342,1056000,4,8,2,0,0,0,0,0,0,0,17,0,LOAD_NORMAL,$k"; do
     grep -qxF "$row" "$csv" && pass || fail "CSV lacks $row (has: $(grep "^${row%%,*}," "$csv"))"
 done
 
-for line in "    tick     14  LOAD_HEAVY" "    tick    169  LOAD_NORMAL" \
-            "  heavy: 155 of 180 ticks (155.0 s) in 1 window(s)" "    ticks 14-168"; do
+# The summary says why: the ended ticks by step, the condition behind each report.
+for line in \
+    "      5 ended at the GPU clock (node missing, unreadable, empty, or -1): ticks 8-12" \
+    "      5 ended at the GPU load (node missing or empty, or 333): ticks 30-34" \
+    "    tick     14  LOAD_HEAVY  window opened: CPU streak 4 > trigger_limit 3, window hits 4 > trigger_limit 3; heavy task on CPU 5 > floor 3" \
+    "    tick    169  LOAD_NORMAL evaluation: 0 fully loaded ticks, accumulator 17 < 25" \
+    "  heavy: 155 of 180 ticks (2 min 35 s) in 1 window(s)" \
+    "    ticks 14-168 (155 ticks, 2 min 35 s; 3 evaluation(s) (count/accumulator): 49/49 10/34 0/17)" \
+    "  why no GPU_HEAVY: the GPU load never reached 98 % (highest 82 %, tick 6)"; do
     grep -qxF "$line" "$out/summary.txt" && grep -qxF "$line" "$work/stdout" && pass || fail "summary lacks '$line'"
 done
 
@@ -50,8 +64,12 @@ done
 out2=$work/before-init
 sh "$zelm" replay "$repo/scenarios/e2e/tick-before-init.scn" --out "$out2" --no-plot > "$work/before-init.out" 2>&1 \
     && pass || fail "replay of tick-before-init: $(cat "$work/before-init.out")"
-grep -qx '20,19000,0,,,,,,,100,710,2457600,4,,,0,' "$out2/ticks.csv" && pass || fail "tick 20 before init"
-grep -q '^21,20000,1,12,12,13,12,13,49,' "$out2/ticks.csv" && pass || fail "tick 21 measures since boot"
+# Before init the library publishes the constants of no platform with tick 1
+# and each tick's end (1: no platform) alone; init publishes msm8998's.
+grep -qx '20,19000,0,1,,,,,,,,,,,,,,,,,,,,,,,600,1500000,2,1500001,0,3,5' "$out2/ticks.csv" && pass \
+    || fail "tick 20 before init: $(grep '^20,' "$out2/ticks.csv")"
+grep -q '^21,20000,1,0,12,12,13,12,13,49,.*,414,1400000,4,1100001,3,3,5$' "$out2/ticks.csv" && pass \
+    || fail "tick 21 measures since boot: $(grep '^21,' "$out2/ticks.csv")"
 [ ! -e "$out2/timeline.png" ] && pass || fail "--no-plot drew a plot"
 
 # The folder always shows one run: --no-plot removes the plot of an earlier run.
@@ -100,9 +118,9 @@ while [ $try -lt 4 ]; do
         00 | 02 | 20) pass ;;
         *) fail "race $try: statuses $s1 and $s2: $(cat "$work/r1.err" "$work/r2.err")" ;;
     esac
-    limit=$(sed -n 's/.*trigger_limit \([0-9]*\).*/\1/p' "$shared/summary.txt")
-    first_heavy=$(sed -n 's/^    tick *\([0-9]*\)  LOAD_HEAVY$/\1/p' "$shared/summary.txt")
-    grep -q "^$first_heavy,.*,LOAD_HEAVY\$" "$shared/ticks.csv" && only_files "$shared" replay.log summary.txt ticks.csv timeline.png \
+    limit=$(sed -n 's/^  platform .*trigger_limit \([0-9]*\).*/\1/p' "$shared/summary.txt")
+    first_heavy=$(sed -n 's/^    tick *\([0-9]*\)  LOAD_HEAVY .*/\1/p' "$shared/summary.txt")
+    grep -q "^$first_heavy,.*,LOAD_HEAVY," "$shared/ticks.csv" && only_files "$shared" replay.log summary.txt ticks.csv timeline.png \
         && pass || fail "race $try: summary (trigger_limit $limit, LOAD_HEAVY on $first_heavy) and CSV from different runs"
 done
 

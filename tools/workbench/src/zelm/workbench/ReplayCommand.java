@@ -34,7 +34,7 @@ final class ReplayCommand extends Command {
                 List<String> summary = ReplayReport.summary(r, res, param, windows, check, diff);
                 // A failed replay leaves no CSV or plot that could pass for its own.
                 if (res.failure == null) {
-                    outDir.write("ticks.csv", o -> ReplayReport.csv(o, r, res));
+                    outDir.write("ticks.csv", o -> TickCsv.write(o, r, res));
                     if (!a.has("--no-plot")) outDir.write("timeline.png", o -> Timeline.draw(o, r, res, windows));
                 }
                 outDir.write("replay.log", o -> Files.copy(res.log, o));
@@ -43,7 +43,7 @@ final class ReplayCommand extends Command {
                 });
                 outDir.commit();
 
-                for (String s : ReplayReport.shortSummary(summary)) out.println(s);
+                for (String s : summary) out.println(s);
                 if (res.failure != null) {
                     err.println("zelm: replay of " + r.name + " failed: " + res.failure);
                     for (String s : Replay.tail(res.log, 15)) err.println("  | " + s);

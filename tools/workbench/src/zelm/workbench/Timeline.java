@@ -39,23 +39,22 @@ final class Timeline {
 
     static void draw(OutputStream out, Replay replay, Replay.Result result, List<ReplayReport.Window> heavyWindows)
             throws IOException {
-        Replay.Table t = replay.table;
-        int n = t.rows;
+        CounterTable t = result.counters;
+        int n = t.ticks();
         int bucket = Math.max(1, (n + MAX_POINTS - 1) / MAX_POINTS);
 
         XYSeriesCollection loads = new XYSeriesCollection();
-        String firstCpu = replay.header.platform.firstSlotCpu() == 0 ? "cpu0-3" : "cpu4-7";
         for (int s = 0; s < 4; s++) {
-            loads.addSeries(series("slot " + s + " load", t, Readings.SLOT0 + s, bucket, 1));
+            loads.addSeries(series("slot " + s + " load", t, Counters.CORE_LOAD0 + s, bucket, 1));
         }
-        XYSeriesCollection gpuLoad = new XYSeriesCollection(series("GPU load %", t, Readings.GPU_LOAD, bucket, 1));
+        XYSeriesCollection gpuLoad = new XYSeriesCollection(series("GPU load %", t, Counters.GPU_LOAD, bucket, 1));
         XYSeries gpuHeavy = new XYSeries("GPU_HEAVY report", false, true);
         for (Map.Entry<Integer, int[]> e : result.reports.entrySet()) {
             for (int v : e.getValue()) if (v == Trace.GPU_HEAVY) gpuHeavy.add(e.getKey().doubleValue(), 100.0);
         }
         gpuLoad.addSeries(gpuHeavy);
-        XYSeriesCollection gpuClock = new XYSeriesCollection(series("GPU clock MHz", t, Readings.GPU_CLOCK, bucket, 1));
-        XYSeriesCollection freq = new XYSeriesCollection(series("CPU freq MHz", t, Readings.CPU_FREQ, bucket, 1000));
+        XYSeriesCollection gpuClock = new XYSeriesCollection(series("GPU clock MHz", t, Counters.GPU_CLOCK, bucket, 1));
+        XYSeriesCollection freq = new XYSeriesCollection(series("CPU freq MHz", t, Counters.CPU_FREQ, bucket, 1000));
 
         NumberAxis pct = new NumberAxis("slot load %");
         pct.setRange(0, 105);
@@ -132,22 +131,21 @@ final class Timeline {
         StringBuilder sub = new StringBuilder(replay.header.platform.describe())
             .append(", ").append(n).append(" ticks");
         if (replay.header.intervalMs > 0) sub.append(" at ").append(replay.header.intervalMs).append(" ms");
-        sub.append("; slots are ").append(firstCpu)
-           .append("; red band: heavy (LOAD_HEAVY until LOAD_NORMAL); grey band: ended ticks");
+        sub.append("; red band: heavy (LOAD_HEAVY until LOAD_NORMAL); grey band: ended ticks");
         if (bucket > 1) sub.append("; each point is the mean of ").append(bucket).append(" ticks");
         chart.addSubtitle(new TextTitle(sub.toString(), new Font(Font.SANS_SERIF, Font.PLAIN, 12)));
         ChartUtilities.writeChartAsPNG(out, chart, 1400, 900);
     }
 
-    private static XYSeries series(String name, Replay.Table t, int column, int bucket, double divide) {
+    private static XYSeries series(String name, CounterTable t, int column, int bucket, double divide) {
         XYSeries s = new XYSeries(name, false, true);
-        for (int start = 0; start < t.rows; start += bucket) {
-            int end = Math.min(t.rows, start + bucket);
+        for (int start = 0; start < t.ticks(); start += bucket) {
+            int end = Math.min(t.ticks(), start + bucket);
             double sum = 0;
             int count = 0;
             for (int i = start; i < end; i++) {
-                long v = t.get(i, column);
-                if (v != Readings.NONE) {
+                long v = t.get(i + 1, column);
+                if (v != Counters.NONE) {
                     sum += v;
                     count++;
                 }
@@ -159,11 +157,11 @@ final class Timeline {
     }
 
     /** Runs of ticks predicted to end early, as [first, last] tick numbers. */
-    private static List<int[]> runs(Replay.Table t, int n) {
+    private static List<int[]> runs(CounterTable t, int n) {
         List<int[]> out = new ArrayList<>();
         int start = -1;
         for (int i = 0; i <= n; i++) {
-            boolean ended = i < n && t.get(i, Readings.COMPLETE) == 0;
+            boolean ended = i < n && !t.complete(i + 1);
             if (ended && start < 0) start = i + 1;
             if (!ended && start > 0) {
                 out.add(new int[] {start, i});
