@@ -51,11 +51,14 @@ for line in \
     grep -qxF "$line" "$out/summary.txt" && grep -qxF "$line" "$work/stdout" && pass || fail "summary lacks '$line'"
 done
 
-# A 1400 x 900 PNG.
-[ "$(od -An -tx1 -N 24 "$out/timeline.png" | tr -d ' \n')" = "89504e470d0a1a0a0000000d494844520000057800000384" ] \
-    && pass || fail "timeline.png is not a 1400x900 PNG"
+# A 1400 x 1200 PNG, the same plot as SVG, and trace.json that a JSON reader takes.
+[ "$(od -An -tx1 -N 24 "$out/timeline.png" | tr -d ' \n')" = "89504e470d0a1a0a0000000d4948445200000578000004b0" ] \
+    && pass || fail "timeline.png is not a 1400x1200 PNG"
+head -c 200 "$out/timeline.svg" | grep -q '<svg' && tail -c 20 "$out/timeline.svg" | grep -q '</svg>' \
+    && pass || fail "timeline.svg is not an SVG document"
+jq -e '.traceEvents | length > 0' "$out/trace.json" >/dev/null && pass || fail "trace.json does not parse"
 [ -e "$out/replay.log" ] && pass || fail "no replay.log"
-for f in ticks.csv summary.txt timeline.png replay.log; do
+for f in ticks.csv summary.txt timeline.png timeline.svg trace.json replay.log; do
     [ "$(stat -c %a "$out/$f")" = 644 ] && pass || fail "$f has mode $(stat -c %a "$out/$f")"
 done
 [ -z "$(find "$out" -name '.*')" ] && pass || fail "temporary files left: $(find "$out" -name '.*')"
@@ -70,7 +73,7 @@ grep -qx '20,19000,0,1,,,,,,,,,,,,,,,,,,,,,,,600,1500000,2,1500001,0,3,5' "$out2
     || fail "tick 20 before init: $(grep '^20,' "$out2/ticks.csv")"
 grep -q '^21,20000,1,0,12,12,13,12,13,49,.*,414,1400000,4,1100001,3,3,5$' "$out2/ticks.csv" && pass \
     || fail "tick 21 measures since boot: $(grep '^21,' "$out2/ticks.csv")"
-[ ! -e "$out2/timeline.png" ] && pass || fail "--no-plot drew a plot"
+[ ! -e "$out2/timeline.png" ] && [ ! -e "$out2/timeline.svg" ] && pass || fail "--no-plot drew a plot"
 
 # The folder always shows one run: --no-plot removes the plot of an earlier run.
 sh "$zelm" replay "$repo/scenarios/e2e/tick-before-init.scn" --out "$out" --no-plot > /dev/null 2>&1
@@ -120,7 +123,7 @@ while [ $try -lt 4 ]; do
     esac
     limit=$(sed -n 's/^  platform .*trigger_limit \([0-9]*\).*/\1/p' "$shared/summary.txt")
     first_heavy=$(sed -n 's/^    tick *\([0-9]*\)  LOAD_HEAVY .*/\1/p' "$shared/summary.txt")
-    grep -q "^$first_heavy,.*,LOAD_HEAVY," "$shared/ticks.csv" && only_files "$shared" replay.log summary.txt ticks.csv timeline.png \
+    grep -q "^$first_heavy,.*,LOAD_HEAVY," "$shared/ticks.csv" && only_files "$shared" replay.log summary.txt ticks.csv timeline.png timeline.svg trace.json \
         && pass || fail "race $try: summary (trigger_limit $limit, LOAD_HEAVY on $first_heavy) and CSV from different runs"
 done
 

@@ -51,6 +51,18 @@ final class ReplayReport {
         return d;
     }
 
+    /** The ticks whose reports differ from those expected. */
+    static java.util.Set<Integer> mismatchTicks(Map<Integer, List<Integer>> expected, Map<Integer, int[]> actual) {
+        java.util.Set<Integer> out = new java.util.TreeSet<>();
+        java.util.Set<Integer> all = new java.util.TreeSet<>(expected.keySet());
+        all.addAll(actual.keySet());
+        for (int t : all) {
+            int[] got = actual.get(t);
+            if (!names(expected.get(t)).equals(got == null ? "" : names(toList(got)))) out.add(t);
+        }
+        return out;
+    }
+
     private static List<Integer> toList(int[] a) {
         List<Integer> l = new ArrayList<>();
         for (int v : a) l.add(v);
