@@ -72,8 +72,12 @@ final class Counters {
     }
 
     private static final Map<String, Integer> INDEX = new HashMap<>();
+    private static final byte[][] NAME_BYTES = new byte[COUNT][];
     static {
-        for (int i = 0; i < NAMES.length; i++) INDEX.put(PREFIX + NAMES[i], i);
+        for (int i = 0; i < NAMES.length; i++) {
+            INDEX.put(PREFIX + NAMES[i], i);
+            NAME_BYTES[i] = (PREFIX + NAMES[i]).getBytes(java.nio.charset.StandardCharsets.US_ASCII);
+        }
     }
 
     /** The column of a full counter name ("zelm.gpu_load"), or -1 for a name the workbench does not know. */
@@ -154,7 +158,7 @@ final class Counters {
                 malformed++;
                 return;
             }
-            int column = index(new String(b, nameStart, q - nameStart, java.nio.charset.StandardCharsets.US_ASCII));
+            int column = lookup(b, nameStart, q);
             if (column < 0) {
                 unknown++;
                 return;
@@ -166,6 +170,21 @@ final class Counters {
                 // The constants stand until they are published again.
                 java.util.Arrays.fill(values, 0, FIRST_CONSTANT, NONE);
             }
+        }
+
+        private int next;  // the counters come in one order: the one after the last is tried first
+
+        private int lookup(byte[] b, int from, int to) {
+            for (int k = 0; k < COUNT; k++) {
+                int i = (next + k) % COUNT;
+                byte[] name = NAME_BYTES[i];
+                if (name.length != to - from) continue;
+                if (java.util.Arrays.equals(name, 0, name.length, b, from, to)) {
+                    next = i + 1;
+                    return i;
+                }
+            }
+            return -1;
         }
 
         private static Long number(byte[] b, int from, int to) {

@@ -9,7 +9,7 @@ import java.util.function.Consumer;
 
 /**
  * Empties the trace marker as a replay goes, so that it never holds more than
- * the lines of one tick: after each tick the worker reads what the library
+ * the lines of a few ticks: every few ticks the worker reads what the library
  * appended and truncates the file to nothing.
  *
  * Truncating under the library is safe: it opened the marker once, with

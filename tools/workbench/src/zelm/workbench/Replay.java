@@ -205,7 +205,8 @@ final class Replay {
             for (String line : Files.readAllLines(result, StandardCharsets.US_ASCII)) {
                 String[] w = line.split(" ");
                 if (w[0].equals("counters") && counterFault == null) {
-                    counterFault = "the library published " + w[2] + " zelm.tick_end counters on tick " + w[1] + ", not one";
+                    counterFault = "the library had published " + w[2] + " zelm.tick_end counters after tick " + w[1]
+                                   + ": one a tick";
                 } else if (w[0].equals("marker")) {
                     res.markerPeak = Long.parseLong(w[1]);
                     if (!w[2].equals("0")) counterFault = "the trace marker held " + w[2] + " line(s) that are no counter lines";

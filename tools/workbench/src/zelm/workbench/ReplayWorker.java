@@ -64,6 +64,28 @@ public final class ReplayWorker {
                                                param, counters, hangTick);
     }
 
+    /**
+     * Ticks between two drains of the marker: few enough that it stays small
+     * (some 30 lines a tick), enough that draining costs next to nothing.
+     */
+    static final int DRAIN_TICKS = 32;
+
+    private boolean counterFault;
+
+    /**
+     * Every tick ends at exactly one zelm.tick_end, and the trace numbers its
+     * ticks from 1 without gaps: after tick N the library has published N.
+     * Anything else is the library's fault, and shown once.
+     */
+    private void drain(MarkerDrain marker, Counters.Parser parser, Consumer<TickCounters> sink, int ticks,
+                       BufferedWriter result) throws java.io.IOException {
+        marker.drain(parser, sink);
+        if (parser.ticks() != ticks && !counterFault) {
+            counterFault = true;
+            result.write("counters " + ticks + " " + parser.ticks() + "\n");
+        }
+    }
+
     private void run(Path tracePath, String library, Path resultPath, Heartbeat heartbeat, Limits param, Path countersPath,
                      int hangTick) throws Exception {
         try (TraceReader trace = new TraceReader(tracePath, tracePath.toString());
@@ -79,11 +101,15 @@ public final class ReplayWorker {
                 : new java.io.BufferedOutputStream(Files.newOutputStream(Path.of(copy))));
             Counters.Parser parser = new Counters.Parser();
             StringBuilder line = new StringBuilder(256);
-            final TickCounters[] last = new TickCounters[1];
-            final int[] published = new int[1];
-            Consumer<TickCounters> sink = c -> {
-                last[0] = c;
-                published[0]++;
+            Consumer<TickCounters> sink = counters == null ? c -> { } : c -> {
+                line.setLength(0);
+                c.appendTo(line);
+                line.append('\n');
+                try {
+                    counters.append(line);
+                } catch (java.io.IOException e) {
+                    throw new java.io.UncheckedIOException(e);
+                }
             };
 
             System.load(library);
@@ -121,19 +147,10 @@ public final class ReplayWorker {
                     result.append(reports);
                     result.write('\n');
                 }
-                published[0] = 0;
-                marker.drain(parser, sink);
-                if (published[0] != 1) {
-                    // Every tick ends at one zelm.tick_end: anything else is the library's fault, and shown.
-                    result.write("counters " + t.number + " " + published[0] + "\n");
-                } else if (counters != null) {
-                    line.setLength(0);
-                    last[0].renumbered(t.number).appendTo(line);
-                    line.append('\n');
-                    counters.append(line);
-                }
                 ticks = t.number;
+                if (ticks % DRAIN_TICKS == 0) drain(marker, parser, sink, ticks, result);
             }
+            drain(marker, parser, sink, ticks, result);
             long nanos = System.nanoTime() - start;
             marker.close();
             result.write("marker " + marker.peak() + " " + parser.malformed() + " " + parser.unknown() + "\n");

@@ -30,11 +30,6 @@ final class TickCounters {
         return values[Counters.TICK_END] == Counters.COMPLETE;
     }
 
-    /** The same counters under another tick number (a worker numbers them after the trace's ticks). */
-    TickCounters renumbered(int number) {
-        return new TickCounters(number, values);
-    }
-
     void appendTo(StringBuilder sb) {
         sb.append(tick).append(' ');
         for (int i = 0; i < values.length; i++) {
