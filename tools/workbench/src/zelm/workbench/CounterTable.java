@@ -4,8 +4,13 @@ import java.util.Arrays;
 
 /** Every tick's counters of one replay, in one flat array (tick 1 is row 0). */
 final class CounterTable {
-    private long[] data = new long[Counters.COUNT * 1024];
+    private long[] data;
     private int rows;
+
+    /** A table sized for {@code ticks} ticks (it grows past them if need be). */
+    CounterTable(int ticks) {
+        data = new long[Counters.COUNT * Math.max(16, ticks)];
+    }
 
     void add(TickCounters t) {
         if (t.tick != rows + 1) throw new IllegalArgumentException("tick " + t.tick + " after " + rows);

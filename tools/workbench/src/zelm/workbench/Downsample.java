@@ -3,7 +3,7 @@ package zelm.workbench;
 import org.jfree.data.xy.XYSeries;
 
 /**
- * A counter's track as a plot series, one point per tick, or on a long range
+ * A counter's track as a plot series of steps, one per tick, or on a long range
  * two per bucket of ticks, the bucket's lowest and highest value in the order
  * they came, so that a spike of one tick survives at any length. Ticks where
  * the counter was not published leave a gap.
@@ -20,16 +20,23 @@ final class Downsample {
         XYSeries s = steps(name, t, column, from, to, bucket, axis, divide);
         // A step holds its value until the next point: points that repeat the one before add nothing (and
         // would cut a dashed line into dots).
-        XYSeries out = new XYSeries(name, false, true);
-        Number kept = null;
+        XYSeries kept = new XYSeries(name, false, true);
+        Number previous = null;
         boolean any = false;
         for (int i = 0; i < s.getItemCount(); i++) {
             Number y = s.getY(i);
             boolean last = i == s.getItemCount() - 1;
-            if (!last && any && y != null && kept != null && y.doubleValue() == kept.doubleValue()) continue;
-            out.add(s.getX(i), y);
-            kept = y;
+            if (!last && any && y != null && previous != null && y.doubleValue() == previous.doubleValue()) continue;
+            kept.add(s.getX(i), y);
+            previous = y;
             any = true;
+        }
+        // Drawn as one line through the corners of the steps: each value holds until the next point.
+        XYSeries out = new XYSeries(name, false, true);
+        for (int i = 0; i < kept.getItemCount(); i++) {
+            Number y = kept.getY(i);
+            out.add(kept.getX(i), y);
+            if (y != null && i + 1 < kept.getItemCount()) out.add(kept.getX(i + 1), y);
         }
         return out;
     }

@@ -135,6 +135,10 @@ final class Replay {
         cmd.add(Path.of(System.getProperty("java.home"), "bin", "java").toString());
         cmd.add("-Xcheck:jni");
         cmd.add("-XX:+UseSerialGC");
+        // A small young generation: the replay makes much short-lived garbage and keeps
+        // little, and without this the heap's first eden alone is a sixty-fourth of the
+        // machine's memory, all of it resident before the first collection.
+        cmd.add("-Xmn16m");
         cmd.add("-Djava.awt.headless=true");
         cmd.add("-cp");
         cmd.add(System.getProperty("java.class.path"));
@@ -233,7 +237,7 @@ final class Replay {
             res.failure = counterFault;
         }
         if (res.failure == null && keepCounters) {
-            res.counters = readCounters(counterFile);
+            res.counters = readCounters(counterFile, res.ticks);
             if (res.counters.ticks() != res.ticks) {
                 res.failure = "counters for " + res.counters.ticks() + " of " + res.ticks + " ticks";
             }
@@ -280,8 +284,8 @@ final class Replay {
         return all.subList(Math.max(0, all.size() - n), all.size());
     }
 
-    private static CounterTable readCounters(Path file) throws IOException {
-        CounterTable table = new CounterTable();
+    private static CounterTable readCounters(Path file, int ticks) throws IOException {
+        CounterTable table = new CounterTable(ticks);
         try (java.io.BufferedReader in = Files.newBufferedReader(file, StandardCharsets.US_ASCII)) {
             String line;
             while ((line = in.readLine()) != null) table.add(TickCounters.parse(line));

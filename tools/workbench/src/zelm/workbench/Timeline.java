@@ -25,7 +25,6 @@ import org.jfree.chart.plot.IntervalMarker;
 import org.jfree.chart.plot.ValueMarker;
 import org.jfree.chart.plot.XYPlot;
 import org.jfree.chart.renderer.xy.XYLineAndShapeRenderer;
-import org.jfree.chart.renderer.xy.XYStepRenderer;
 import org.jfree.chart.title.LegendTitle;
 import org.jfree.chart.title.TextTitle;
 import org.jfree.data.RangeType;
@@ -49,7 +48,8 @@ final class Timeline {
     static final int WIDTH = 1400;
     static final int HEIGHT = 1200;
     /** Above this many ticks in range, each point pair is a bucket's lowest and highest value. */
-    private static final int MAX_POINTS = 1200;
+    private static final int MAX_POINTS = 1000;
+    private static final int MAX_REPORT_LINES = 60;
     private static final Color HEAVY = new Color(230, 60, 60, 40);
     private static final Color ENDED = new Color(120, 120, 120, 60);
     private static final Color HEAVY_LINE = new Color(200, 30, 30);
@@ -114,6 +114,13 @@ final class Timeline {
         return 1;
     }
 
+    /** Lines through the steps' corners (see Downsample), each series one path: compact as SVG, dashes unbroken. */
+    private static XYLineAndShapeRenderer steps() {
+        XYLineAndShapeRenderer r = new XYLineAndShapeRenderer(true, false);
+        r.setDrawSeriesLineAsPath(true);
+        return r;
+    }
+
     private static BasicStroke solid() {
         return new BasicStroke(1.4f);
     }
@@ -121,7 +128,7 @@ final class Timeline {
     private JFreeChart chart(List<ReplayReport.Window> windows, Set<Integer> mismatches) {
         // Slot loads.
         XYSeriesCollection loads = new XYSeriesCollection();
-        XYStepRenderer loadR = new XYStepRenderer();
+        XYLineAndShapeRenderer loadR = steps();
         Color[] slotColors = {new Color(31, 119, 180), new Color(44, 160, 44), new Color(255, 127, 14), new Color(148, 103, 189)};
         for (int s = 0; s < 4; s++) addPresent(loads, loadR, track("slot " + s, Counters.CORE_LOAD0 + s, 1), slotColors[s], solid());
         NumberAxis pct = percentAxis("slot load %", 105);
@@ -129,7 +136,7 @@ final class Timeline {
 
         // Their sum, against the CPU-heavy rule's 270 and the load window's 360.
         XYSeriesCollection sums = new XYSeriesCollection();
-        XYStepRenderer sumR = new XYStepRenderer();
+        XYLineAndShapeRenderer sumR = steps();
         addPresent(sums, sumR, track("sum_load", Counters.SUM_LOAD, 1), new Color(31, 119, 180), solid());
         XYPlot sumPlot = new XYPlot(sums, null, percentAxis("sum load %", 410), sumR);
         threshold(sumPlot, 0, 270, "270: CPU heavy needs more");
@@ -138,12 +145,12 @@ final class Timeline {
         // GPU load (left) and clock (right), against saturation and the clock floor.
         int saturation = replay.header.platform.gpuSaturation();
         XYSeriesCollection gpuLoad = new XYSeriesCollection();
-        XYStepRenderer gpuLoadR = new XYStepRenderer();
+        XYLineAndShapeRenderer gpuLoadR = steps();
         addPresent(gpuLoad, gpuLoadR, track("GPU load %", Counters.GPU_LOAD, 1), new Color(214, 39, 40), solid());
         XYPlot gpuPlot = new XYPlot(gpuLoad, null, percentAxis("GPU load %", 105), gpuLoadR);
         threshold(gpuPlot, 0, saturation, saturation + " %: saturated");
         XYSeriesCollection gpuClock = new XYSeriesCollection();
-        XYStepRenderer gpuClockR = new XYStepRenderer();
+        XYLineAndShapeRenderer gpuClockR = steps();
         addPresent(gpuClock, gpuClockR, track("GPU clock MHz", Counters.GPU_CLOCK, 1), new Color(23, 190, 207), solid());
         addPresent(gpuClock, gpuClockR, track("GPU clock floor MHz", Counters.GPU_CLOCK_FLOOR, 1), new Color(23, 150, 170), DASHED);
         NumberAxis mhz = countAxis("GPU clock MHz", 100);
@@ -159,7 +166,7 @@ final class Timeline {
 
         // CPU frequency against the CPU-heavy rule's limit and the window floor.
         XYSeriesCollection freq = new XYSeriesCollection();
-        XYStepRenderer freqR = new XYStepRenderer();
+        XYLineAndShapeRenderer freqR = steps();
         addPresent(freq, freqR, track("CPU freq MHz", Counters.CPU_FREQ, 1000), new Color(80, 80, 80), solid());
         addPresent(freq, freqR, track("CPU heavy above (MHz)", Counters.CPU_HEAVY_FREQ, 1000), new Color(200, 30, 30), DASHED);
         addPresent(freq, freqR, track("window floor (MHz)", Counters.WINDOW_FLOOR, 1000), new Color(31, 119, 180), DASHED);
@@ -167,7 +174,7 @@ final class Timeline {
 
         // The detector's streaks against the limits they are compared with; evaluations marked.
         XYSeriesCollection streaks = new XYSeriesCollection();
-        XYStepRenderer streakR = new XYStepRenderer();
+        XYLineAndShapeRenderer streakR = steps();
         addPresent(streaks, streakR, track("CPU streak", Counters.CPU_STREAK, 1), new Color(200, 30, 30), solid());
         addPresent(streaks, streakR, track("window hits", Counters.WINDOW_HITS, 1), new Color(255, 127, 14), solid());
         addPresent(streaks, streakR, track("GPU streak", Counters.GPU_STREAK, 1), GPU_HEAVY, solid());
@@ -303,6 +310,8 @@ final class Timeline {
         for (int[] r : result.reports.subMap(from, true, to, true).values()) {
             for (int v : r) if (v != Trace.GPU_HEAVY) loadReports++;
         }
+        // Past a few dozen the lines would hide the panes: the heavy bands show the windows.
+        if (loadReports > MAX_REPORT_LINES) return;
         for (Map.Entry<Integer, int[]> e : result.reports.subMap(from, true, to, true).entrySet()) {
             for (int v : e.getValue()) {
                 if (v != Trace.LOAD_HEAVY && v != Trace.LOAD_NORMAL) continue;
@@ -310,7 +319,7 @@ final class Timeline {
                 double x = axis.x(e.getKey());
                 for (XYPlot p : panes) {
                     ValueMarker m = new ValueMarker(x, c, new BasicStroke(p == labelled ? 1.5f : 1f));
-                    if (p == labelled && loadReports <= 24) {
+                    if (p == labelled && loadReports <= 12) {
                         m.setLabel(Trace.reportName(v) + " @" + e.getKey());
                         m.setLabelFont(SMALL);
                         m.setLabelPaint(c);
