@@ -57,6 +57,16 @@ done
 head -c 200 "$out/timeline.svg" | grep -q '<svg' && tail -c 20 "$out/timeline.svg" | grep -q '</svg>' \
     && pass || fail "timeline.svg is not an SVG document"
 jq -e '.traceEvents | length > 0' "$out/trace.json" >/dev/null && pass || fail "trace.json does not parse"
+# trace.json: the heavy window as a slice, each report an instant with its condition, the counters as
+# counter tracks that step where they change (tick_end to 2 on tick 8, back to 0 on 13).
+[ "$(jq -c '[.traceEvents[] | select(.ph == "X") | [.name, .ts, .dur, .args.first_tick, .args.last_tick]]' "$out/trace.json")" \
+    = '[["heavy window",13000000,155000000,14,168]]' ] && pass || fail "trace.json heavy window: $(jq -c '[.traceEvents[] | select(.ph == "X")]' "$out/trace.json")"
+[ "$(jq -c '[.traceEvents[] | select(.ph == "i") | [.name, .ts, .args.tick, (.args.why | startswith("window opened") or startswith("evaluation"))]]' "$out/trace.json")" \
+    = '[["LOAD_HEAVY",13000000,14,true],["LOAD_NORMAL",168000000,169,true]]' ] && pass || fail "trace.json reports: $(jq -c '[.traceEvents[] | select(.ph == "i")]' "$out/trace.json")"
+[ "$(jq -c '[.traceEvents[] | select(.ph == "C" and .name == "zelm.tick_end") | [.ts, .args.value]]' "$out/trace.json")" \
+    = '[[0,0],[7000000,2],[12000000,0],[29000000,3],[34000000,0]]' ] && pass || fail "trace.json tick_end track: $(jq -c '[.traceEvents[] | select(.name == "zelm.tick_end")]' "$out/trace.json")"
+[ "$(jq -r '[.traceEvents[] | select(.ph == "C") | .name] | unique | length' "$out/trace.json")" = 29 ] && pass \
+    || fail "trace.json counter tracks: $(jq -c '[.traceEvents[] | select(.ph == "C") | .name] | unique' "$out/trace.json")"
 [ -e "$out/replay.log" ] && pass || fail "no replay.log"
 for f in ticks.csv summary.txt timeline.png timeline.svg trace.json replay.log; do
     [ "$(stat -c %a "$out/$f")" = 644 ] && pass || fail "$f has mode $(stat -c %a "$out/$f")"

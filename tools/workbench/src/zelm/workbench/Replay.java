@@ -138,7 +138,7 @@ final class Replay {
         // A small young generation: the replay makes much short-lived garbage and keeps
         // little, and without this the heap's first eden alone is a sixty-fourth of the
         // machine's memory, all of it resident before the first collection.
-        cmd.add("-Xmn16m");
+        cmd.add("-Xmn48m");
         cmd.add("-Djava.awt.headless=true");
         cmd.add("-cp");
         cmd.add(System.getProperty("java.class.path"));
