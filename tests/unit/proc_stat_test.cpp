@@ -1,11 +1,14 @@
 // Per-core loads: /proc/stat slots of each platform kind, the 32-bit load
 // arithmetic and the rolling of the samples.
+#include <sys/stat.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "os/node_file.h"
 #include "platform/platform_profile.h"
 #include "sampling/parsers.h"
 #include "sampling/sampling.h"
@@ -358,6 +361,46 @@ TEST_F(CoreLoads, AnUnreadableProcStatMeasuresSinceBootNextTime) {
     compute_core_loads(&again);
     EXPECT_EQ(again.core_load[0], slot_load({}, sample_of(1000)));
     EXPECT_EQ(again.core_load[0], first.core_load[0]);
+}
+
+// Nodes that never end or never answer read as an empty or a truncated file.
+TEST_F(CoreLoads, ProcStatThatNeverEndsOrNeverAnswers) {
+    set_platform("msm8998");
+    const std::string fifo = shared_root().path() + kProcStat;
+    shared_root().write(kProcStat, "");  // its directory
+    shared_root().remove(kProcStat);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    g_cur_samples[0] = {1, 2};
+    read_proc_stat();
+    EXPECT_TRUE(same(g_cur_samples[0], {1, 2})) << "a FIFO without a writer is an empty file";
+    shared_root().symlink("/dev/zero", kProcStat);
+    read_proc_stat();
+    EXPECT_TRUE(same(g_cur_samples[0], {1, 2})) << "NULs hold no line";
+    for (const char* device : {"/dev/zero", "/dev/urandom"}) {
+        SCOPED_TRACE(device);
+        set_platform("zorvex", "zorvex3200");
+        shared_root().symlink(device, kProcStat);
+        read_proc_stat();
+        tick_sample s;
+        compute_core_loads(&s);
+        EXPECT_LE(s.max_load, 100u);
+        EXPECT_LE(s.sum_load, 400u);
+    }
+
+    // Lines past the cap are never read, in memory as from the node.
+    const std::string lead = std::string(kProcStatReadCap - stat_line("cpu4", 5000).size() - 1, 'x') + "\n";
+    const std::string at_cap = lead + stat_line("cpu4", 5000) + stat_line("cpu5", 6000);
+    core_sample slots[4] = {};
+    EXPECT_EQ(parse_proc_stat(at_cap.data(), at_cap.size(), PLATFORM_EIGHT_CPU, slots), 1);
+    EXPECT_TRUE(same(slots[0], sample_of(5000)));
+    EXPECT_TRUE(same(slots[1], {0, 0})) << "cpu5 lies past the cap";
+    reset_library_state();
+    set_platform("msm8998");
+    shared_root().write(kProcStat, at_cap);
+    read_proc_stat();
+    EXPECT_TRUE(same(g_cur_samples[0], sample_of(5000)));
+    EXPECT_TRUE(same(g_cur_samples[1], {0, 0}));
+    shared_root().remove(kProcStat);
 }
 
 TEST_F(CoreLoads, HostProcStat) {
