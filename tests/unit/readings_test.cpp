@@ -301,7 +301,7 @@ TEST_F(Readings, CpuFreqFailureTable) {
     set_path(g_profile.cpufreq_path, kFreqNode);
     struct node_case {
         const char* what;
-        enum { FILE, MISSING, DANGLING, DIRECTORY } node;
+        enum { FILE, MISSING, DANGLING, DIRECTORY, FIFO, ZERO } node;
         std::string content;
         bool ok;
         uint64_t freq;
@@ -314,6 +314,8 @@ TEST_F(Readings, CpuFreqFailureTable) {
         {"missing: frequency 0", node_case::MISSING, "", true, 0},
         {"dangling link: frequency 0", node_case::DANGLING, "", true, 0},
         {"directory: empty input", node_case::DIRECTORY, "", false, 0},
+        {"FIFO without a writer: empty input", node_case::FIFO, "", false, 0},
+        {"endless NULs: not a number", node_case::ZERO, "", true, 0},
     };
     for (const node_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -322,6 +324,11 @@ TEST_F(Readings, CpuFreqFailureTable) {
             case node_case::MISSING: shared_root().remove(kFreqNode); break;
             case node_case::DANGLING: shared_root().symlink("/nonexistent/freq", kFreqNode); break;
             case node_case::DIRECTORY: shared_root().make_dir(kFreqNode); break;
+            case node_case::FIFO:
+                shared_root().remove(kFreqNode);
+                ASSERT_EQ(mkfifo((shared_root().path() + kFreqNode).c_str(), 0600), 0);
+                break;
+            case node_case::ZERO: shared_root().symlink("/dev/zero", kFreqNode); break;
         }
         uint64_t freq = 777;
         EXPECT_EQ(read_cpu_freq(&freq), c.ok);
