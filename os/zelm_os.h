@@ -20,14 +20,10 @@ extern "C" int __system_property_get(const char* name, char* value);
 namespace android {
 
 // Opens a kernel node read-only (O_CLOEXEC, without waiting: see
-// os/node_file.cpp) and returns the descriptor, or -1. `path` is always the
+// open_node_path in os/node_file.h) and returns the descriptor, or -1. `path` is always the
 // device path; on a host build it is prefixed with the fixture root at this
 // moment only. Readers go through os/node_file.h, which adds the read cap.
 int open_node(const char* path);
-
-// The one open(2) of a node, at the path as it stands, for the two sides'
-// open_node.
-int open_node_path(const char* real_path);
 
 #ifndef ZELM_DEVICE
 // The fixture root as read once from ZELM_ROOT ("" when unset).

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "os/node_file.h"
+
 namespace android {
 
 namespace {
