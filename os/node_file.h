@@ -33,10 +33,10 @@ namespace android {
 //   scheduling domain), some 200 KiB on a 192-CPU server; the count stops at
 //   its fourth or eighth CPU: 1 MiB;
 // - build.prop (host only) is 5 to 100 KiB on real builds: 1 MiB.
-constexpr size_t kAttributeReadCap = 64 * 1024;
-constexpr size_t kProcStatReadCap = 1024 * 1024;
-constexpr size_t kSchedstatReadCap = 1024 * 1024;
-constexpr size_t kBuildPropReadCap = 1024 * 1024;
+constexpr size_t kAttributeReadCap = size_t{64} * 1024;
+constexpr size_t kProcStatReadCap = size_t{1024} * 1024;
+constexpr size_t kSchedstatReadCap = size_t{1024} * 1024;
+constexpr size_t kBuildPropReadCap = size_t{1024} * 1024;
 
 // A system call retried for as long as a signal interrupts it (a negative
 // result with EINTR); its result otherwise.

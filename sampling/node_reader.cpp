@@ -19,51 +19,52 @@ char scan_char(char c) { return c == '\0' ? kNulStandIn : c; }
 // its bytes arrive (see node_text_from_bytes).
 struct scan_text_builder {
     char* text;
-    size_t length = 0;
-    bool after_space = false;  // the last character kept stands for a run of white space
-    bool in_digits = false;
-    bool significant = false;  // the current run of digits has passed its leading zeros
-    size_t kept = 0;           // digits kept of the current part of the run
-
-    explicit scan_text_builder(char* out) : text(out) {}
-
-    bool full() const { return length == kNodePageSize; }
-
-    // Takes `n` more bytes of the node; false once the text is full.
-    bool feed(const char* data, size_t n) {
-        for (size_t i = 0; i < n && !full(); ++i) {
-            const char c = scan_char(data[i]);
-            const unsigned char u = static_cast<unsigned char>(c);
-            if (node_scan::is_space(u)) {
-                in_digits = false;
-                if (after_space) continue;
-                after_space = true;
-                text[length++] = ' ';
-                continue;
-            }
-            after_space = false;
-            if (node_scan::is_digit(u)) {
-                if (!in_digits) {
-                    in_digits = true;
-                    significant = false;
-                    kept = 0;
-                }
-                if (!significant && c != '0') {
-                    significant = true;
-                    kept = 0;
-                }
-                if (kept == kDigitsKept) continue;
-                ++kept;
-            } else {
-                in_digits = false;
-            }
-            text[length++] = c;
-        }
-        return !full();
-    }
-
-    void finish() { text[length] = '\0'; }
+    size_t length;
+    bool after_space;  // the last character kept stands for a run of white space
+    bool in_digits;
+    bool significant;  // the current run of digits has passed its leading zeros
+    size_t kept;       // digits kept of the current part of the run
 };
+
+scan_text_builder scan_text_begin(char* text) { return {text, 0, false, false, false, 0}; }
+
+bool scan_text_full(const scan_text_builder& b) { return b.length == kNodePageSize; }
+
+// Takes `n` more bytes of the node; false once the text is full. Never
+// writes past the byte it reads, so `data` may lie in the text's free end.
+bool scan_text_feed(scan_text_builder* b, const char* data, size_t n) {
+    for (size_t i = 0; i < n && !scan_text_full(*b); ++i) {
+        const char c = scan_char(data[i]);
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (node_scan::is_space(u)) {
+            b->in_digits = false;
+            if (b->after_space) continue;
+            b->after_space = true;
+            b->text[b->length++] = ' ';
+            continue;
+        }
+        b->after_space = false;
+        if (node_scan::is_digit(u)) {
+            if (!b->in_digits) {
+                b->in_digits = true;
+                b->significant = false;
+                b->kept = 0;
+            }
+            if (!b->significant && c != '0') {
+                b->significant = true;
+                b->kept = 0;
+            }
+            if (b->kept == kDigitsKept) continue;
+            ++b->kept;
+        } else {
+            b->in_digits = false;
+        }
+        b->text[b->length++] = c;
+    }
+    return !scan_text_full(*b);
+}
+
+void scan_text_finish(const scan_text_builder& b) { b.text[b.length] = '\0'; }
 
 void page_text(const char* data, size_t length, char* text) {
     for (size_t i = 0; i < length; ++i) text[i] = scan_char(data[i]);
@@ -110,9 +111,9 @@ void node_text_from_bytes(const char* data, size_t length, char* text) {
         return;
     }
     if (length > kAttributeReadCap) length = kAttributeReadCap;
-    scan_text_builder builder(text);
-    builder.feed(data, length);
-    builder.finish();
+    scan_text_builder builder = scan_text_begin(text);
+    scan_text_feed(&builder, data, length);
+    scan_text_finish(builder);
 }
 
 bool read_node_text(const char* path, char* text) {
@@ -129,16 +130,16 @@ bool read_node_text(const char* path, char* text) {
     // (it never grows: each byte gives at most one character), and the node
     // is read on into the text's free end until it ends, reaches the cap or
     // the text is full.
-    scan_text_builder builder(text);
+    scan_text_builder builder = scan_text_begin(text);
     size_t start = 0;
     size_t got = kNodePageSize;
-    while (builder.feed(text + start, got)) {
+    while (scan_text_feed(&builder, text + start, got)) {
         start = builder.length;
         got = node_read(&file, text + start, kNodePageSize - start);
         if (got == 0) break;
     }
     node_close(&file);
-    builder.finish();
+    scan_text_finish(builder);
     return true;
 }
 
