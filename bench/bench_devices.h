@@ -57,8 +57,8 @@ bool tick_completes();
 // The reporting channel's stand-in counts what would have been reported.
 long reports_sent();
 
-// Realistic node contents, exposed for the readings' documentation.
-std::string device_proc_stat(int cpus);
-std::string device_schedstat(int cpus);
+// The devices' /proc/stat and /proc/schedstat are laid with
+// testing::device_proc_stat and testing::device_schedstat
+// (tests/support/kernel_nodes.h).
 
 }  // namespace android::bench

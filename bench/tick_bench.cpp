@@ -29,6 +29,7 @@
 #include "platform/platform_profile.h"
 #include "sampling/parsers.h"
 #include "sampling/sampling.h"
+#include "tests/support/kernel_nodes.h"
 
 namespace android::bench {
 namespace {
@@ -218,7 +219,7 @@ void evaluate() {
 // the readings cost beyond their system calls.
 void bm_parse_proc_stat(benchmark::State& state, const bench_device* d) {
     lay_device(*d, STAT_FIXTURE);
-    const std::string data = device_proc_stat(d->cpus);
+    const std::string data = testing::device_proc_stat(d->cpus);
     core_sample slots[4];
     for (auto _ : state) {
         benchmark::DoNotOptimize(parse_proc_stat(data.data(), data.size(), g_profile.kind, slots));
@@ -229,7 +230,7 @@ void bm_parse_proc_stat(benchmark::State& state, const bench_device* d) {
 
 void bm_parse_schedstat(benchmark::State& state, const bench_device* d) {
     lay_device(*d, STAT_FIXTURE);
-    const std::string data = device_schedstat(d->cpus);
+    const std::string data = testing::device_schedstat(d->cpus);
     for (auto _ : state) {
         benchmark::DoNotOptimize(parse_schedstat(data.data(), data.size(), g_profile.kind));
     }
@@ -283,9 +284,9 @@ const hostile_case kHostileCases[] = {
     {"proc-nodes-past-cap", false,
      [](const bench_device& d) {
          replace_with_file("/proc/stat", std::string(kProcStatReadCap, 'x') + "\n" +
-                                             device_proc_stat(d.cpus));
+                                             testing::device_proc_stat(d.cpus));
          replace_with_file("/proc/schedstat", std::string(kSchedstatReadCap, 'x') + "\n" +
-                                                  device_schedstat(d.cpus));
+                                                  testing::device_schedstat(d.cpus));
      }},
     {"zero-every-node", false,
      [](const bench_device& d) {

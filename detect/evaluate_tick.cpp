@@ -2,7 +2,7 @@
 
 #include "detect/detector_state.h"
 #include "detect/load_fluence.h"
-#include "jni/report_channel.h"
+#include "detect/report_port.h"
 #include "platform/platform_profile.h"
 
 namespace android {
@@ -16,45 +16,12 @@ constexpr int32_t kWindowHitLoad = 360;
 
 // The streaks and eval_counter can grow without bound (a heavy load held for
 // ever, a limit nobody reaches, a detector that never opens a window); they
-// stop at the largest value instead of overflowing. Every comparison made
-// with them gives the same answer at INT32_MAX as it would further on.
+// stop at INT32_MAX instead of overflowing. Every comparison then answers as
+// it would for a count that went on, with one exception: a cpu_heavy_streak
+// stopped at INT32_MAX never exceeds a trigger_limit of INT32_MAX, so that
+// setting never opens a window (load_window_hits is at most 5).
 inline int32_t saturating_increment(int32_t v) {
     return v == INT32_MAX ? v : v + 1;
-}
-
-struct cpu_heavy_rule {
-    uint32_t cores;  // active_cores must be greater
-    int64_t freq;    // cpu_freq must be greater, kHz
-};
-
-// First match wins; chip and board identifiers interleave, so the order of
-// the tests is significant.
-inline cpu_heavy_rule cpu_heavy_rule_for(const platform_profile& p) {
-    if (p.board == BOARD_MSM8976 || p.board == BOARD_MSM8952) return {4, 1100000};
-    if (p.board == BOARD_SDM660) return {4, 1300000};
-    if (p.chip == CHIP_ZORVEX3100) return {4, 1200000};
-    if (p.chip == CHIP_ZORVEX3200 || p.board == BOARD_MSM8998) return {4, 1400000};
-    if (p.board == BOARD_SDM845) return {4, 1600000};
-    if (p.chip == CHIP_ZORVEX4100) return {4, 1500000};
-    if (p.board == BOARD_MSM8996) return {2, 1400000};
-    return {2, 1500000};
-}
-
-// Below this frequency a tick's summed load does not count in the load window.
-inline int64_t load_window_floor_for(const platform_profile& p) {
-    switch (p.board) {
-        case BOARD_MSM8976:
-        case BOARD_MSM8952:
-        case BOARD_MSM8996:
-        case BOARD_MSM8998:
-        case BOARD_SDM660:
-            return 1100001;
-        default:
-            break;
-    }
-    if (p.chip == CHIP_ZORVEX3100 || p.chip == CHIP_ZORVEX3200) return 1352000;
-    if (p.board == BOARD_SDM845) return 1459200;
-    return 1500001;
 }
 
 void update_gpu_streak(const tick_sample& s) {
@@ -79,7 +46,7 @@ void update_gpu_streak(const tick_sample& s) {
 
 bool is_cpu_heavy_tick(const tick_sample& s) {
     if (s.max_load != kFullLoad || s.sum_load <= 270) return false;
-    const cpu_heavy_rule rule = cpu_heavy_rule_for(g_profile);
+    const cpu_heavy_rule& rule = g_profile.rules.cpu_heavy;
     // active_cores is -1 when the online count is unknown, which passes.
     return static_cast<uint32_t>(s.active_cores) > rule.cores &&
            static_cast<int64_t>(s.cpu_freq) > rule.freq;
@@ -89,7 +56,8 @@ void update_load_window(const tick_sample& s) {
     detector_state& d = g_detector;
     const uint32_t slot = static_cast<uint32_t>(d.load_window_pos) % kLoadWindowSize;
     d.load_window_pos = static_cast<int32_t>(slot + 1);
-    d.load_window[slot] = static_cast<int64_t>(s.cpu_freq) < load_window_floor_for(g_profile)
+    // Below the floor a tick's summed load does not count in the load window.
+    d.load_window[slot] = static_cast<int64_t>(s.cpu_freq) < g_profile.rules.load_window_floor
                               ? -1
                               : static_cast<int32_t>(s.sum_load);
     int32_t hits = 0;

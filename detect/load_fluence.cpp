@@ -1,7 +1,7 @@
 #include "detect/load_fluence.h"
 
 #include "detect/detector_state.h"
-#include "jni/report_channel.h"
+#include "detect/report_port.h"
 
 namespace android {
 

@@ -42,11 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     if (ok) FUZZ_CHECK(freq != ~0ULL, "all ones accepted as a frequency");
 
     // The tick's reading of the same bytes as the selected CPU's node.
-    fuzz::reset_library_state();
-    fuzz::select_platform("sdm845", "");
-    const char* node = cpufreq_node_table[4];
-    snprintf(g_profile.cpufreq_path, sizeof(g_profile.cpufreq_path), "%s", node);
-    fuzz::put_node(node, data, size);
+    fuzz::lay_whole_value_node("sdm845", "", cpufreq_node_table[4], data, size,
+                               g_profile.cpufreq_path);
     uint64_t read = 12345;
     const bool read_ok = read_cpu_freq(&read);
     FUZZ_CHECK(read_ok == ok && read == freq, "node read %d/%llu, parser %d/%llu", read_ok,

@@ -101,17 +101,6 @@ void make_node_dir(const char* node) {
     mkdir(path.c_str(), 0700);
 }
 
-void reset_library_state() {
-    g_detector = detector_state{};
-    g_profile = platform_profile{};
-    for (int i = 0; i < 4; ++i) {
-        g_cur_samples[i] = core_sample{};
-        g_prev_samples[i] = core_sample{};
-    }
-    g_report_count = 0;
-    g_report_hook = nullptr;
-}
-
 FILE* open_bytes(const char* data, size_t length) {
     // The node ends at the read cap, as the library's whole-value readings
     // read it; before it, fscanf reads on as a stream.
@@ -129,7 +118,20 @@ void select_platform(const char* board, const char* chip) {
     platform_classify(&g_profile);
 }
 
+void lay_whole_value_node(const char* board, const char* chip, const char* node, const char* data,
+                          size_t size, char* profile_path) {
+    reset_library_state();
+    select_platform(board, chip);
+    if (profile_path != nullptr) snprintf(profile_path, kPathBufferSize, "%s", node);
+    put_node(node, data, size);
+}
+
 }  // namespace fuzz
+
+void reset_report_channel() {
+    fuzz::g_report_count = 0;
+    fuzz::g_report_hook = nullptr;
+}
 
 // The report channel without a JVM: counts, checks and runs the hook.
 void load_detect_sendmsg(report_stat state) {

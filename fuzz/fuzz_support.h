@@ -9,8 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "jni/report_channel.h"
+#include "detect/report_port.h"
 #include "platform/platform_profile.h"
+#include "sampling/library_state.h"
 
 // A broken invariant is a crash for libFuzzer: it keeps the input.
 #define FUZZ_CHECK(cond, ...)                                                     \
@@ -41,8 +42,9 @@ void remove_node(const char* node);
 // Makes `node` a directory: it opens, but reading it fails (EISDIR).
 void make_node_dir(const char* node);
 
-// Detector, profile, core samples and recorded reports back to their initial values.
-void reset_library_state();
+// Detector, profile, core samples, report count and hook back to their
+// initial values: the library's one reset.
+using android::reset_library_state;
 
 // Reports sent through load_detect_sendmsg since the last reset.
 extern long g_report_count;
@@ -58,5 +60,13 @@ FILE* open_bytes(const char* data, size_t length);
 // Selects the platform by board name (and chip name) as initialisation would
 // classify it, without reading any node.
 void select_platform(const char* board, const char* chip);
+
+// The whole-value harnesses' reading of their input as a node: the library
+// reset, the platform `board`/`chip` selected and the input laid as `node`,
+// which `profile_path` (one of the profile's path buffers; nullptr where the
+// reading's node is fixed) is made to name. The reading under test then
+// opens the node as a tick would.
+void lay_whole_value_node(const char* board, const char* chip, const char* node, const char* data,
+                          size_t size, char* profile_path = nullptr);
 
 }  // namespace android::fuzz

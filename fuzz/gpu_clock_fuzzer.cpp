@@ -56,10 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     }
 
     // The tick's reading of the same bytes as a node.
-    fuzz::reset_library_state();
-    fuzz::select_platform("sdm845", "");
-    snprintf(g_profile.gpu_clock_path, sizeof(g_profile.gpu_clock_path), "%s", kNode);
-    fuzz::put_node(kNode, data, size);
+    fuzz::lay_whole_value_node("sdm845", "", kNode, data, size, g_profile.gpu_clock_path);
     int64_t read = INT64_MIN;
     int64_t parsed = INT64_MIN;
     const bool read_ok = read_gpu_clock(&read);

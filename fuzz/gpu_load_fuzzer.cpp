@@ -63,16 +63,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
 
     // The tick's reading of the same bytes as the kgsl node and as a Mali node.
     for (int chip_family = 0; chip_family < 2; ++chip_family) {
-        fuzz::reset_library_state();
-        const char* node = kKgslNode;
         if (chip_family) {
-            fuzz::select_platform("zorvex", "zorvex3200");
-            node = mali_node_table[5].gpu_load_path;
+            fuzz::lay_whole_value_node("zorvex", "zorvex3200",
+                                       find_chip_row("zorvex3200")->gpu_load_path, data, size,
+                                       g_profile.gpu_load_path);
         } else {
-            fuzz::select_platform("msm8996", "");
+            fuzz::lay_whole_value_node("msm8996", "", kKgslNode, data, size,
+                                       g_profile.gpu_load_path);
         }
-        snprintf(g_profile.gpu_load_path, sizeof(g_profile.gpu_load_path), "%s", node);
-        fuzz::put_node(node, data, size);
         uint64_t read = 12345;
         const bool ok = read_gpu_load(&read);
         const uint64_t parsed = parse_gpu_load(data, size, g_profile.kind);

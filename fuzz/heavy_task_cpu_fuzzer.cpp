@@ -40,9 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
 
     // The tick's reading on a board with a heavy-task floor, and on one without.
     for (const char* board : {"sdm845", "sdm660"}) {
-        fuzz::reset_library_state();
-        fuzz::select_platform(board, "");
-        fuzz::put_node(kNode, data, size);
+        fuzz::lay_whole_value_node(board, "", kNode, data, size);
         tick_sample sample;
         read_heavy_task_cpu(&sample);
         if (g_profile.board == BOARD_SDM845) {

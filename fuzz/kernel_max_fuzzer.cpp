@@ -41,8 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     }
 
     // Initialisation reads the node and keeps the default 3 when nothing converts.
-    fuzz::reset_library_state();
-    fuzz::put_node(kNode, data, size);
+    fuzz::lay_whole_value_node("", "", kNode, data, size);
     platform_identify();
     const int32_t want = ok ? value : 3;
     FUZZ_CHECK(g_profile.kernel_max == want, "initialisation read %d, parser %d",

@@ -32,22 +32,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     const char* data = reinterpret_cast<const char*>(bytes);
     const int first = digit_or_zero(data, size, 2);
     const int second = digit_or_zero(data, size, 4);
-    for (board_id board : {BOARD_OTHER, BOARD_MSM8976, BOARD_MSM8952, BOARD_SDM845}) {
+    for (const bool probing : {false, true}) {
         int out_of_range = -7;
-        const int index = cpu_index_from_online(data, size, board, &out_of_range);
-        FUZZ_CHECK(index >= 0 && index <= 9, "board %d: index %d", board, index);
-        const bool probing = board == BOARD_MSM8976 || board == BOARD_MSM8952;
+        const int index = cpu_index_from_online(data, size, probing, &out_of_range);
+        FUZZ_CHECK(index >= 0 && index <= 9, "probing %d: index %d", probing, index);
         if (probing && first == 3) {
             if (second >= 4 && second <= 7) {
-                FUZZ_CHECK(index == second && out_of_range == -1, "board %d: %d/%d for %d", board,
-                           index, out_of_range, second);
+                FUZZ_CHECK(index == second && out_of_range == -1, "probing %d: %d/%d for %d",
+                           probing, index, out_of_range, second);
             } else {
-                FUZZ_CHECK(index == 0 && out_of_range == second, "board %d: %d/%d for %d", board,
-                           index, out_of_range, second);
+                FUZZ_CHECK(index == 0 && out_of_range == second, "probing %d: %d/%d for %d",
+                           probing, index, out_of_range, second);
             }
         } else {
-            FUZZ_CHECK(index == first && out_of_range == -1, "board %d: %d/%d for %d", board, index,
-                       out_of_range, first);
+            FUZZ_CHECK(index == first && out_of_range == -1, "probing %d: %d/%d for %d", probing,
+                       index, out_of_range, first);
         }
     }
 
@@ -56,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     fuzz::select_platform("msm8976", "");
     fuzz::put_node(kNode, data, size);
     int out_of_range = -1;
-    const int want = cpu_index_from_online(data, size, g_profile.board, &out_of_range);
+    const int want =
+            cpu_index_from_online(data, size, g_profile.rules.probes_online, &out_of_range);
     const int got = get_cpufreq_path();
     FUZZ_CHECK(got == want, "probe %d, parser %d", got, want);
     for (int cpu = 0; cpu < 8; ++cpu) {

@@ -72,7 +72,9 @@ std::vector<std::string> known_nodes() {
         "/sys/class/ulk/ulk_heavy_cpu/heavy_task_cpu",
     };
     for (const char* row : cpufreq_node_table) nodes.emplace_back(row);
-    for (const mali_node_row& row : mali_node_table) {
+    for (size_t i = 0; i < platform_table_size; ++i) {
+        const platform_row& row = platform_table[i];
+        if (row.key != ROW_CHIP) continue;  // the kgsl nodes are listed above
         nodes.emplace_back(row.gpu_load_path);
         nodes.emplace_back(row.gpu_clock_path);
     }
@@ -145,8 +147,8 @@ void check_state(const char* after) {
     platform_profile classified = p;
     platform_classify(&classified);
     FUZZ_CHECK(classified.board == p.board && classified.chip == p.chip &&
-                   classified.kind == p.kind,
-               "%s: board/chip/kind do not describe \"%s\"/\"%s\"", after, p.board_platform,
+                   classified.kind == p.kind && classified.rules == p.rules,
+               "%s: board/chip/kind/rules do not describe \"%s\"/\"%s\"", after, p.board_platform,
                p.chip_name);
     FUZZ_CHECK(p.kernel_max >= -9 && p.kernel_max <= 99, "%s: kernel_max %d", after, p.kernel_max);
 }

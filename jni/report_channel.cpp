@@ -23,6 +23,11 @@ void bind_monitor(JNIEnv* env, jobject obj) {
     env->DeleteLocalRef(clazz);
 }
 
+// A fresh process has no handles. They are forgotten, not released: no
+// environment is at hand to delete the global reference with, and only the
+// builds that run many devices in one process reset.
+void reset_report_channel() { g_callback = callback_handles{}; }
+
 void load_detect_sendmsg(report_stat state) {
     JNIEnv* env = nullptr;
     if (g_callback.java_vm == nullptr ||

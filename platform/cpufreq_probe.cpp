@@ -26,10 +26,10 @@ int digit_at(const char* head, size_t length, size_t pos) {
 
 }  // namespace
 
-int cpu_index_from_online(const char* head, size_t length, board_id board, int* out_of_range) {
+int cpu_index_from_online(const char* head, size_t length, bool probes_online, int* out_of_range) {
     *out_of_range = -1;
     int first = digit_at(head, length, kFirstIndexPos);
-    if (first != 3 || (board != BOARD_MSM8976 && board != BOARD_MSM8952)) return first;
+    if (first != 3 || !probes_online) return first;
     // CPUs 0 to 3 are online: the CPU that follows them must be one of the upper cluster.
     int second = digit_at(head, length, kSecondIndexPos);
     if (second >= 4 && second <= 7) return second;
@@ -55,8 +55,8 @@ int get_cpufreq_path() {
     }
     node_close(&file);
     int out_of_range;
-    int index = cpu_index_from_online(head, n > 0 ? static_cast<size_t>(n) : 0, g_profile.board,
-                                      &out_of_range);
+    int index = cpu_index_from_online(head, n > 0 ? static_cast<size_t>(n) : 0,
+                                      g_profile.rules.probes_online, &out_of_range);
     if (out_of_range >= 0) ALOGE("cpu online index out of range: %d\n", out_of_range);
     return index;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "os/node_file.h"
 #include "os/zelm_os.h"
@@ -9,34 +10,6 @@
 namespace android {
 
 platform_profile g_profile;
-
-const char* const four_cpu_platforms[3] = {"msm8974", "apq8084", "msm8996"};
-const char* const eight_cpu_platforms[5] = {"msm8976", "msm8952", "msm8998", "sdm660", "sdm845"};
-const char* const kgsl_platforms[8] = {"msm8974", "apq8084", "msm8976", "msm8952",
-                                       "msm8996", "msm8998", "sdm660",  "sdm845"};
-const char* const chip_family_board = "zorvex";
-
-const kgsl_floor_row kgsl_floor_table[8] = {
-    {"msm8974", 389}, {"apq8084", 500}, {"msm8976", 480}, {"msm8952", 480},
-    {"msm8996", 400}, {"msm8998", 414}, {"sdm660", 465},  {"sdm845", 520},
-};
-
-const mali_node_row mali_node_table[7] = {
-    {{"zorvex1100", "tarn1100"}, "/sys/devices/11800000.mali/utilization",
-     "/sys/devices/11800000.mali/clock", 480},
-    {{"zorvex1200", "tarn1200"}, "/sys/devices/14ac0000.mali/utilization",
-     "/sys/devices/14ac0000.mali/clock", 500},
-    {{"zorvex1210", "tarn1210"}, "/sys/devices/14ac0000.mali/utilization",
-     "/sys/devices/14ac0000.mali/clock", 500},
-    {{"zorvex2100", "tarn2100"}, "/sys/devices/14ac0000.mali/utilization",
-     "/sys/devices/14ac0000.mali/clock", 420},
-    {{"zorvex3100", "tarn3100"}, "/sys/devices/14ac0000.mali/utilization",
-     "/sys/devices/14ac0000.mali/clock", 419},
-    {{"zorvex3200", "tarn3200"}, "/sys/devices/platform/13900000.mali/utilization",
-     "/sys/devices/platform/13900000.mali/clock", 455},
-    {{"zorvex4100", nullptr}, "/sys/devices/platform/17500000.mali/utilization",
-     "/sys/devices/platform/17500000.mali/clock", 455},
-};
 
 const char cpufreq_node_table[8][kPathBufferSize] = {
     "/sys/devices/system/cpu/cpu0/cpufreq/scaling_cur_freq",
@@ -51,51 +24,44 @@ const char cpufreq_node_table[8][kPathBufferSize] = {
 
 namespace {
 
-struct board_row {
-    const char* name;
-    board_id board;
-    platform_kind kind;
-};
+// Where the board row and the chip row both have a rule, the one with the
+// lower place in the rule's first-match list wins.
+template <typename T>
+void take_first_match(const ranked<T>& rule, uint8_t* best_place, T* value) {
+    if (rule.place == 0 || (*best_place != 0 && *best_place <= rule.place)) return;
+    *best_place = rule.place;
+    *value = rule.value;
+}
 
-const board_row board_table[] = {
-    {"msm8974", BOARD_MSM8974, PLATFORM_FOUR_CPU},  {"apq8084", BOARD_APQ8084, PLATFORM_FOUR_CPU},
-    {"msm8996", BOARD_MSM8996, PLATFORM_FOUR_CPU},  {"msm8976", BOARD_MSM8976, PLATFORM_EIGHT_CPU},
-    {"msm8952", BOARD_MSM8952, PLATFORM_EIGHT_CPU}, {"msm8998", BOARD_MSM8998, PLATFORM_EIGHT_CPU},
-    {"sdm660", BOARD_SDM660, PLATFORM_EIGHT_CPU},   {"sdm845", BOARD_SDM845, PLATFORM_EIGHT_CPU},
-    {"zorvex", BOARD_ZORVEX, PLATFORM_CHIP_FAMILY},
-};
-
-struct chip_row {
-    const char* name;
-    chip_id chip;
-};
-
-// Only the exact chip names count: board aliases ("tarn3100") match no rule.
-const chip_row chip_table[] = {
-    {"zorvex3100", CHIP_ZORVEX3100},
-    {"zorvex3200", CHIP_ZORVEX3200},
-    {"zorvex4100", CHIP_ZORVEX4100},
-};
+platform_rules resolve_rules(const platform_row* board, const platform_row* chip) {
+    platform_rules rules;
+    uint8_t cpu_heavy_place = 0;
+    uint8_t window_place = 0;
+    uint8_t heavy_task_place = 0;
+    for (const platform_row* row : {board, chip}) {
+        if (row == nullptr) continue;
+        take_first_match(row->cpu_heavy, &cpu_heavy_place, &rules.cpu_heavy);
+        take_first_match(row->load_window_floor, &window_place, &rules.load_window_floor);
+        take_first_match(row->heavy_task_floor, &heavy_task_place, &rules.heavy_task_floor);
+    }
+    rules.reads_heavy_task = heavy_task_place != 0;
+    rules.probes_online = board != nullptr && board->probes_online;
+    return rules;
+}
 
 }  // namespace
 
 void platform_classify(platform_profile* p) {
-    p->board = BOARD_OTHER;
-    p->kind = PLATFORM_OTHER;
-    for (const board_row& row : board_table) {
-        if (strcmp(p->board_platform, row.name) == 0) {
-            p->board = row.board;
-            p->kind = row.kind;
-            break;
-        }
-    }
-    p->chip = CHIP_OTHER;
-    for (const chip_row& row : chip_table) {
-        if (strcmp(p->chip_name, row.name) == 0) {
-            p->chip = row.chip;
-            break;
-        }
-    }
+    const platform_row* board = find_board_row(p->board_platform);
+    p->board = board != nullptr ? board->board : BOARD_OTHER;
+    p->kind = board != nullptr ? board->kind : PLATFORM_OTHER;
+    // Only the chip's own name has its rules: a board alias ("tarn3100")
+    // shares the row's GPU nodes and nothing else. The chip name counts on
+    // any board, since it outlives the initialisation that read it.
+    const platform_row* chip = find_chip_row(p->chip_name);
+    if (chip != nullptr && strcmp(p->chip_name, chip->names[0]) != 0) chip = nullptr;
+    p->chip = chip != nullptr ? chip->chip : CHIP_OTHER;
+    p->rules = resolve_rules(board, chip);
 }
 
 namespace {
@@ -104,8 +70,6 @@ static_assert(kPropertyBufferSize >= PROP_VALUE_MAX,
               "a property value and its NUL must fit the profile's buffers");
 
 constexpr const char kKernelMaxNode[] = "/sys/devices/system/cpu/kernel_max";
-constexpr const char kKgslGpuLoadNode[] = "/sys/class/kgsl/kgsl-3d0/gpubusy";
-constexpr const char kKgslGpuClockNode[] = "/sys/class/kgsl/kgsl-3d0/gpuclk";
 
 // The white space that a scanf directive skips, in the C locale.
 bool is_scan_space(char c) {
@@ -172,38 +136,36 @@ void platform_identify() {
     if (!read_kernel_max(&g_profile.kernel_max)) return;
 
     read_profile_property("ro.board.platform", g_profile.board_platform);
+    const platform_row* board = find_board_row(g_profile.board_platform);
 
     int cpu = 0;
     if (g_profile.kernel_max >= 5) {
         cpu = 4;
-    } else if (g_profile.board == BOARD_MSM8996) {
-        cpu = 2;
+    } else if (board != nullptr) {
+        cpu = board->low_cpufreq_cpu;
     }
     memcpy(g_profile.cpufreq_path, cpufreq_node_table[cpu], kPathBufferSize);
 
-    for (const kgsl_floor_row& row : kgsl_floor_table) {
-        if (strcmp(g_profile.board_platform, row.board) == 0) {
-            copy_bounded(g_profile.gpu_load_path, kKgslGpuLoadNode);
-            copy_bounded(g_profile.gpu_clock_path, kKgslGpuClockNode);
-            g_profile.gpu_clock_floor = row.floor;
-            return;
-        }
+    // An unknown board keeps the chip name, nodes and floor of an earlier initialisation.
+    if (board == nullptr) return;
+    // A board with GPU nodes of its own (kgsl) reads no chip name: one left by
+    // an earlier initialisation stays, and its rules combine with the board's.
+    if (board->gpu_clock_path != nullptr) {
+        copy_bounded(g_profile.gpu_load_path, board->gpu_load_path);
+        copy_bounded(g_profile.gpu_clock_path, board->gpu_clock_path);
+        g_profile.gpu_clock_floor = board->gpu_clock_floor;
+        return;
     }
+    if (board->kind != PLATFORM_CHIP_FAMILY) return;
 
-    // Any other board keeps the chip name, nodes and floor of an earlier initialisation.
-    if (strcmp(g_profile.board_platform, chip_family_board) != 0) return;
-
+    // The chip family: the chip's row, found by its name or its alias, gives
+    // the nodes and the floor; an unknown chip name keeps the earlier ones.
     read_profile_property("ro.chipname", g_profile.chip_name);
-    for (const mali_node_row& row : mali_node_table) {
-        for (const char* name : row.chip_names) {
-            if (name != nullptr && strcmp(g_profile.chip_name, name) == 0) {
-                copy_bounded(g_profile.gpu_load_path, row.gpu_load_path);
-                copy_bounded(g_profile.gpu_clock_path, row.gpu_clock_path);
-                g_profile.gpu_clock_floor = row.floor;
-                return;
-            }
-        }
-    }
+    const platform_row* chip = find_chip_row(g_profile.chip_name);
+    if (chip == nullptr) return;
+    copy_bounded(g_profile.gpu_load_path, chip->gpu_load_path);
+    copy_bounded(g_profile.gpu_clock_path, chip->gpu_clock_path);
+    g_profile.gpu_clock_floor = chip->gpu_clock_floor;
 }
 
 }  // namespace android

@@ -102,7 +102,14 @@ bool read_gpu_load(uint64_t* load) {
 }
 
 bool read_cpu_freq(uint64_t* freq) {
-    if (g_profile.board == BOARD_MSM8976 || g_profile.board == BOARD_MSM8952) {
+    if (g_profile.rules.probes_online) {
+        // The probed node goes into the profile, not into a local, and stays
+        // there until the next probe or initialisation: cpufreq_path is the
+        // one record of the node the tick reads, and on these boards the
+        // CPU it names moves with the online list. Whoever looks at the
+        // profile between ticks (a test, the fuzzers' invariants, a
+        // debugger on the device) sees the node the last tick read, not the
+        // one initialisation guessed before any CPU went offline.
         // The probe may answer 8 or 9 from the online list; there is no such
         // row, so that counts as a failed probe: CPU 0.
         int row = get_cpufreq_path();

@@ -161,18 +161,9 @@ int32_t count_online_cores() {
 
 void read_heavy_task_cpu(tick_sample* sample) {
     sample->heavy_task_cpu = kHeavyTaskUnknown;
-    const platform_profile& p = g_profile;
-    // chip is CHIP_OTHER off the chip family (chip_name is only read there),
-    // and board aliases such as "tarn3100" never classify as a chip.
-    if (p.board == BOARD_MSM8998 || p.board == BOARD_SDM845 || p.chip == CHIP_ZORVEX3100 ||
-        p.chip == CHIP_ZORVEX3200 || p.chip == CHIP_ZORVEX4100) {
-        sample->heavy_task_floor = 3;
-    } else if (p.board == BOARD_MSM8996) {
-        sample->heavy_task_floor = 2;
-    } else {
-        sample->heavy_task_floor = 0;
-        return;  // no floor: the node is not read
-    }
+    const platform_rules& rules = g_profile.rules;
+    sample->heavy_task_floor = rules.heavy_task_floor;
+    if (!rules.reads_heavy_task) return;  // no floor: the node is not read
     char text[kNodeTextSize];
     if (read_node_text(kHeavyTaskNode, text)) sample->heavy_task_cpu = scan_heavy_task_cpu(text);
 }

@@ -1,6 +1,9 @@
 #!/bin/sh
 # Hardening checks, run by scripts/test.sh after the main suite:
 #   lint      clang-tidy (.clang-tidy) and cppcheck over the library's sources
+#   device    the device flavour, as Android.bp builds it, for 32-bit ARM with
+#             g++ and clang: it compiles, and its exported and needed symbols
+#             are the allowed ones (scripts/device_flavour.sh)
 #   asan      the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer
 #             (the JVM scenarios with the ASan runtime preloaded into the JVM)
 #   ubsan     the JVM suites (scenarios, workbench) under UBSan alone
@@ -15,8 +18,11 @@
 #                         ZELM_FUZZ_SECONDS=900 sh scripts/hardening.sh fuzz
 #   ZELM_JOBS=N           parallel jobs (default: the number of CPUs)
 #
-# Missing Debian packages are installed with apt-get when run as root; as
-# another user they are named with the command that installs them.
+# Packages come from scripts/setup.sh (group hardening): installed with
+# apt-get when run as root, otherwise named with the commands that install
+# them. Each stage runs in a subshell of its own with set -e, so any failing
+# command fails its stage; the script goes on to the next stage and exits
+# non-zero when one failed.
 set -eu
 cd "$(dirname "$0")/.."
 top=$(pwd)
@@ -27,56 +33,7 @@ fuzz_seconds=${ZELM_FUZZ_SECONDS:-20}
 # The library's own sources: what the static analysers look at.
 LIBRARY_DIRS="jni os platform sampling detect"
 
-NATIVE_PACKAGES="
-clang
-libclang-rt-14-dev
-llvm
-clang-tidy
-cppcheck
-valgrind
-qemu-user
-g++-arm-linux-gnueabihf
-binutils
-"
-# Target libraries of the 32-bit ARM build (Debian multiarch); zlib is the one
-# library of the armhf JVM that the others do not bring.
-ARMHF_PACKAGES="
-libgtest-dev:armhf
-android-liblog-dev:armhf
-zlib1g:armhf
-"
-
 say() { echo "hardening: $*"; }
-
-# ---- packages --------------------------------------------------------------
-
-is_installed() {
-    dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
-}
-
-ensure_packages() {
-    need_arch=no
-    dpkg --print-foreign-architectures | grep -qx armhf || need_arch=yes
-    missing=""
-    for p in $NATIVE_PACKAGES; do is_installed "$p" || missing="$missing $p"; done
-    for p in $ARMHF_PACKAGES; do
-        if [ "$need_arch" = yes ] || ! is_installed "$p"; then missing="$missing $p"; fi
-    done
-    [ -z "$missing" ] && return 0
-
-    if [ "$(id -u)" -ne 0 ] || ! command -v apt-get >/dev/null 2>&1; then
-        echo "hardening: missing Debian packages:$missing" >&2
-        [ "$need_arch" = yes ] && echo "hardening: first, as root: dpkg --add-architecture armhf && apt-get update" >&2
-        echo "hardening: install them as root with: apt-get install$missing" >&2
-        return 1
-    fi
-    say "installing$missing"
-    export DEBIAN_FRONTEND=noninteractive
-    [ "$need_arch" = yes ] && dpkg --add-architecture armhf
-    apt-get update -qq >/dev/null
-    # shellcheck disable=SC2086
-    apt-get install -y -qq --no-install-recommends $missing >/dev/null
-}
 
 # ---- helpers ---------------------------------------------------------------
 
@@ -109,35 +66,46 @@ configure_and_build() {
 
 library_sources() {
     for d in $LIBRARY_DIRS; do
-        find "$d" -name '*.cpp'
-    done | sort
+        [ -d "$d" ] || { echo "hardening: no folder $d" >&2; return 1; }
+    done
+    # (find apart from sort: a pipe would keep only sort's status)
+    # shellcheck disable=SC2086 # one word a folder
+    list=$(find $LIBRARY_DIRS -name '*.cpp') || return 1
+    printf '%s\n' "$list" | LC_ALL=C sort
 }
 
 # ---- stages ----------------------------------------------------------------
 
 stage_lint() {
+    # Listed once: a failing list fails the stage (set -e).
+    sources=$(library_sources)
     # clang-tidy wants clang's view of the build: the fuzz configuration is
     # the clang one (configuring it builds nothing).
     run_logged build/fuzz/hardening-configure.log cmake --preset fuzz || return 1
-    # shellcheck disable=SC2046
+    # shellcheck disable=SC2086 # one word a file
     run_logged build/fuzz/hardening-clang-tidy.log \
         sh -c 'printf "%s\n" "$@" | xargs -P "'"$jobs"'" -n 1 clang-tidy -p build/fuzz --quiet' \
-        tidy $(library_sources) || return 1
-    say "clang-tidy: no findings in $(library_sources | wc -l) files"
+        tidy $sources || return 1
+    say "clang-tidy: no findings in $(echo "$sources" | wc -l) files"
 
     # Twice: with the host's type sizes and with a 32-bit long and pointer.
     # useStlAlgorithm: the library keeps plain loops over its fixed arrays.
     for platform in native unix32; do
-        # shellcheck disable=SC2046
+        # shellcheck disable=SC2086 # one word a file
         run_logged "build/fuzz/hardening-cppcheck-$platform.log" \
             cppcheck --std=c++17 --language=c++ --platform="$platform" \
             --enable=warning,style,performance,portability --inline-suppr \
             --error-exitcode=1 --quiet -I . \
             --suppress=missingIncludeSystem --suppress=useStlAlgorithm \
             --template='{file}:{line}: {severity} [{id}] {message}' \
-            $(library_sources) || return 1
+            $sources || return 1
     done
     say "cppcheck: no findings (native and 32-bit)"
+}
+
+stage_device() {
+    run_logged build/device/hardening.log sh scripts/device_flavour.sh || return 1
+    sed 's/^device: /  [device] /' build/device/hardening.log
 }
 
 stage_asan() {
@@ -152,23 +120,7 @@ stage_ubsan() {
 
 stage_valgrind() {
     configure_and_build valgrind build/valgrind || return 1
-    supp=build/valgrind/hardening.supp
-    # GoogleTest names parameterised tests by printing the parameter's bytes
-    # when it has no printer, padding included: not the code under test.
-    cat >"$supp" <<'EOF'
-{
-   googletest-prints-the-padding-of-test-parameters-value
-   Memcheck:Value8
-   ...
-   fun:*PrintBytesInObjectTo*
-}
-{
-   googletest-prints-the-padding-of-test-parameters-cond
-   Memcheck:Cond
-   ...
-   fun:*PrintBytesInObjectTo*
-}
-EOF
+    supp=scripts/memcheck.supp
     ran=0
     for exe in build/valgrind/tests/*_tests; do
         [ -x "$exe" ] || continue
@@ -184,7 +136,9 @@ EOF
         fi
         # A binary that brings its own allocator (to count allocations)
         # cannot run under memcheck, which must replace the allocator.
-        if nm --defined-only "$exe" 2>/dev/null | grep -qE ' T (malloc|__libc_malloc)$'; then
+        # (nm apart from grep: a pipe would keep only grep's status)
+        defined=$(nm --defined-only "$exe")
+        if printf '%s\n' "$defined" | grep -qE ' T (malloc|__libc_malloc)$'; then
             say "valgrind: $name replaces malloc itself; not run under memcheck"
             continue
         fi
@@ -200,39 +154,8 @@ EOF
     [ "$ran" -gt 0 ] || { echo "hardening: valgrind: no test binary ran" >&2; return 1; }
 }
 
-# Debian's 32-bit ARM OpenJDK, unpacked into the build tree (installing it
-# would need the host's JDK at the very same version), run by qemu-arm.
-armhf_jvm() {
-    dir=$top/build/armhf-jdk
-    home=$dir/root/usr/lib/jvm/java-17-openjdk-armhf
-    if [ ! -x "$home/bin/java" ]; then
-        rm -rf "$dir"
-        mkdir -p "$dir/debs"
-        (cd "$dir/debs" && apt-get download -q openjdk-17-jre-headless:armhf) >"$dir/download.log" 2>&1 || {
-            echo "hardening: cannot download openjdk-17-jre-headless:armhf (log: $dir/download.log)" >&2
-            return 1
-        }
-        dpkg-deb -x "$dir"/debs/openjdk-17-jre-headless_*_armhf.deb "$dir/root" || return 1
-        # Its configuration links point into /etc/java-17-openjdk; the package's
-        # own copy of those files is in the unpacked tree.
-        find "$dir/root" -type l | while read -r link; do
-            target=$(readlink "$link")
-            case $target in
-                /etc/*) ln -sfn "$dir/root$target" "$link" ;;
-            esac
-        done
-    fi
-    cat >"$dir/java" <<EOF
-#!/bin/sh
-# The 32-bit ARM JVM under qemu-arm (made by scripts/hardening.sh).
-exec qemu-arm "$home/bin/java" "\$@"
-EOF
-    chmod +x "$dir/java"
-    echo "$dir/java"
-}
-
 stage_armhf() {
-    java=$(armhf_jvm) || return 1
+    java=$(sh scripts/armhf_jvm.sh) || return 1
     configure_and_build armhf build/armhf "-DJava_JAVA_EXECUTABLE=$java" || return 1
     ctest_preset armhf build/armhf/hardening-ctest.log || return 1
     ctest_preset armhf-jvm build/armhf/hardening-ctest-jvm.log
@@ -278,7 +201,10 @@ stage_fuzz() {
     done
     for h in $harnesses; do
         rc=$(cat "build/fuzz/hardening-$h.rc" 2>/dev/null || echo missing)
-        execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "build/fuzz/hardening-$h.log")
+        execs=""
+        if [ -f "build/fuzz/hardening-$h.log" ]; then
+            execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "build/fuzz/hardening-$h.log")
+        fi
         if [ "$rc" = 0 ] && [ -n "$execs" ]; then result=ok; else result="FAILED ($rc)"; status=1; fi
         printf '%-16s %12s executions in %ss: %s\n' "$h" "${execs:-?}" "$fuzz_seconds" "$result" >>"$summary"
         if [ "$result" != ok ]; then
@@ -292,7 +218,7 @@ stage_fuzz() {
 
 # ---- main ------------------------------------------------------------------
 
-ALL_STAGES="lint asan ubsan valgrind armhf fuzz"
+ALL_STAGES="lint device asan ubsan valgrind armhf fuzz"
 stages=${*:-$ALL_STAGES}
 for s in $stages; do
     case " $ALL_STAGES " in
@@ -301,7 +227,7 @@ for s in $stages; do
     esac
 done
 
-ensure_packages
+sh scripts/setup.sh hardening
 
 passed=0
 failed=0
@@ -309,7 +235,12 @@ failed_names=""
 for s in $stages; do
     start=$(date +%s)
     say "stage $s"
-    if "stage_$s"; then
+    # Not as the condition of an if, where the shell ignores set -e inside.
+    set +e
+    ( set -e; "stage_$s" )
+    rc=$?
+    set -e
+    if [ "$rc" -eq 0 ]; then
         passed=$((passed + 1))
         say "stage $s passed in $(($(date +%s) - start))s"
     else

@@ -1,6 +1,10 @@
 #!/bin/sh
-# Installs what the host build and its tests need on a Debian machine (as root),
-# or names what is missing when it cannot install.
+# Installs what the builds and tests need on a Debian machine (as root), or
+# names what is missing when it cannot install. The one list of the project's
+# packages: scripts/hardening.sh installs through it too.
+#
+#   sh scripts/setup.sh              the host build, its tests and tools
+#   sh scripts/setup.sh hardening    and what scripts/hardening.sh needs
 set -eu
 
 # One package a line; tools that need more add their packages here.
@@ -20,10 +24,59 @@ mksh
 toybox
 "
 
+# scripts/hardening.sh: clang 14 with its sanitizer and libFuzzer runtimes and
+# lld, the static analysers, memcheck, and the 32-bit ARM builds (Debian's
+# cross compiler, qemu-arm). The device flavour compiles against Android's
+# own jni.h and libcutils' trace header.
+HARDENING_PACKAGES="
+clang
+libclang-rt-14-dev
+lld
+llvm
+clang-tidy
+cppcheck
+valgrind
+qemu-user
+g++-arm-linux-gnueabihf
+android-libnativehelper-dev
+android-libcutils-dev
+"
+# Target libraries of the 32-bit ARM build (Debian multiarch, architecture
+# armhf); zlib is the one library of the armhf JVM that the others do not bring.
+ARMHF_PACKAGES="
+libgtest-dev:armhf
+android-liblog-dev:armhf
+zlib1g:armhf
+"
+
+wanted=$PACKAGES
+armhf=no
+# shellcheck disable=SC2048 # group names are single words
+for group in ${*:-host}; do
+    case $group in
+        host) ;;
+        hardening) wanted="$wanted $HARDENING_PACKAGES $ARMHF_PACKAGES"; armhf=yes ;;
+        *) echo "setup: unknown group '$group' (host, hardening)" >&2; exit 2 ;;
+    esac
+done
+
+is_installed() {
+    dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
+}
+
+add_arch=no
+if [ "$armhf" = yes ]; then
+    add_arch=yes
+    foreign=$(dpkg --print-foreign-architectures)
+    for a in $foreign; do
+        case $a in armhf) add_arch=no ;; esac
+    done
+fi
+
 missing=""
-for p in $PACKAGES; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-        missing="$missing $p"
+for p in $wanted; do
+    if [ "$add_arch" = yes ] || ! is_installed "$p"; then
+        case " $missing " in *" $p "*) ;; *) missing="$missing $p" ;; esac
     fi
 done
 
@@ -31,12 +84,18 @@ done
 
 if [ "$(id -u)" -ne 0 ] || ! command -v apt-get >/dev/null 2>&1; then
     echo "setup: missing Debian packages:$missing" >&2
+    if [ "$add_arch" = yes ]; then
+        echo "setup: first, as root: dpkg --add-architecture armhf && apt-get update" >&2
+    fi
     echo "setup: install them as root with: apt-get install$missing" >&2
     exit 1
 fi
 
 echo "setup: installing$missing" >&2
 export DEBIAN_FRONTEND=noninteractive
+if [ "$add_arch" = yes ]; then
+    dpkg --add-architecture armhf
+fi
 apt-get update -qq >/dev/null
 # shellcheck disable=SC2086
 apt-get install -y -qq --no-install-recommends $missing >/dev/null

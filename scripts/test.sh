@@ -1,10 +1,13 @@
 #!/bin/sh
-# Builds everything on the host and runs every test.
+# Builds everything on the host and runs every test: the host suite, then the
+# hardening stages (scripts/hardening.sh). Exits non-zero when anything failed.
+#   ZELM_JOBS=N   parallel jobs (default: the number of CPUs)
 set -eu
 cd "$(dirname "$0")/.."
+jobs=${ZELM_JOBS:-$(nproc)}
 
 sh scripts/setup.sh
 cmake --preset host
-cmake --build --preset host
-ctest --preset host -j "$(nproc)"
+cmake --build --preset host -j "$jobs"
+ctest --preset host -j "$jobs"
 sh scripts/hardening.sh

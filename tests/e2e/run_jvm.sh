@@ -2,13 +2,16 @@
 # Runs one end-to-end scenario in a fresh JVM with -Xcheck:jni and a fresh,
 # empty fixture root, then checks the run:
 #  - the JVM exits 0 (the scenario's own checks passed);
+#  - standard output holds PASS_LINE as a whole line, when it is given;
 #  - neither output holds a JNI check warning or error;
 #  - the Android log lines on stderr, reduced to "TAG P message", equal EXPECTED_LOG.
-# usage: run_jvm.sh JAVA CLASSPATH LIBRARY MAIN_CLASS EXPECTED_LOG
+# Each failed check prints one line beginning with "FAIL: ", and the script then
+# exits 1, whatever the JVM printed before.
+# usage: run_jvm.sh JAVA CLASSPATH LIBRARY MAIN_CLASS EXPECTED_LOG [PASS_LINE]
 # ZELM_E2E_ENV, when set, holds NAME=VALUE words put into the JVM's environment
 # alone (not the checks'): a sanitizer runtime to preload and its options.
 set -u
-java=$1 classpath=$2 library=$3 main=$4 expected=$5
+java=$1 classpath=$2 library=$3 main=$4 expected=$5 pass_line=${6:-}
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zelm-e2e.XXXXXX") || exit 1
 trap 'rm -rf "$work"' EXIT INT TERM
@@ -26,8 +29,14 @@ if [ "$rc" -ne 0 ]; then
     echo "FAIL: the JVM exited with $rc"
     status=1
 fi
-if grep -n -E 'WARNING in native method|FATAL ERROR in native method|JNI (WARNING|ERROR)' \
-        "$work/out" "$work/err"; then
+if [ -n "$pass_line" ] && ! grep -qxF -- "$pass_line" "$work/out"; then
+    echo "FAIL: the scenario did not print '$pass_line'"
+    status=1
+fi
+# HotSpot's checks say "WARNING in native method: ...", "FATAL ERROR in native
+# method: ...", "WARNING: JNI local refs: ..." or "Warning: Calling other JNI
+# functions ...".
+if grep -n -i -E '(warning|fatal error).*(native method|jni)' "$work/out" "$work/err"; then
     echo "FAIL: the JNI checks complained"
     status=1
 fi

@@ -1,24 +1,19 @@
-// Puts every piece of the library's module-wide state back to its initial value.
+// The library's reset, and the platform as a test sets it.
 #pragma once
 
 #include <cstring>
 
 #include "detect/detector_state.h"
 #include "platform/platform_profile.h"
+#include "sampling/library_state.h"
 #include "sampling/sampling.h"
 #include "tests/support/recording_report_sink.h"
 
 namespace android::testing {
 
-inline void reset_library_state() {
-    g_detector = detector_state{};
-    g_profile = platform_profile{};
-    for (int i = 0; i < 4; ++i) {
-        g_cur_samples[i] = core_sample{};
-        g_prev_samples[i] = core_sample{};
-    }
-    clear_reports();
-}
+// Every piece of the library's module-wide state back to its initial value,
+// the recorded reports and the report hook included.
+using android::reset_library_state;
 
 // Sets the platform strings as initialisation would, with the ids derived from them.
 inline void set_platform(const char* board, const char* chip = "") {

@@ -14,6 +14,8 @@ void clear_reports() {
 }
 }  // namespace testing
 
+void reset_report_channel() { testing::clear_reports(); }
+
 void load_detect_sendmsg(report_stat state) {
     testing::g_reports.push_back({state, testing::g_current_tick});
     if (testing::g_report_hook) testing::g_report_hook(state);

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "jni/report_channel.h"
+#include "detect/report_port.h"
 
 namespace android::testing {
 

@@ -12,17 +12,19 @@
 
 #include "platform/platform_profile.h"
 #include "tests/support/fixture_root.h"
+#include "tests/support/kernel_nodes.h"
 #include "tests/support/library_state.h"
 #include "tests/support/stderr_capture.h"
 
 namespace android {
 namespace {
 
+using namespace testing::nodes;
+
 using std::string_literals::operator""s;
 using testing::reset_library_state;
 using testing::shared_root;
 
-constexpr char kOnlineNode[] = "/sys/devices/system/cpu/online";
 constexpr char kTag[] = "LoadDetectMonitor";
 constexpr char kOpenError[] = "Error opening test_file \n";
 constexpr char kSeekError[] = "Error in seek operation: errno \n";
@@ -237,17 +239,18 @@ INSTANTIATE_TEST_SUITE_P(Boards, ProbeFailure, ::testing::Values("msm8976", "sdm
 // ---- the parser over the first bytes
 
 TEST(CpuIndexFromOnline, LooksOnlyAtBytesTwoAndFour) {
+    constexpr bool kProbing = true;  // "msm8976" and "msm8952"
     int rejected = 123;
-    EXPECT_EQ(cpu_index_from_online("0-3,6", 5, BOARD_MSM8976, &rejected), 6);
+    EXPECT_EQ(cpu_index_from_online("0-3,6", 5, kProbing, &rejected), 6);
     EXPECT_EQ(rejected, -1);
     // The length bounds what is there: byte 4 beyond it counts as missing.
-    EXPECT_EQ(cpu_index_from_online("0-3,6", 4, BOARD_MSM8952, &rejected), 0);
+    EXPECT_EQ(cpu_index_from_online("0-3,6", 4, kProbing, &rejected), 0);
     EXPECT_EQ(rejected, 0);
-    EXPECT_EQ(cpu_index_from_online("0-3,6", 2, BOARD_MSM8952, &rejected), 0);
+    EXPECT_EQ(cpu_index_from_online("0-3,6", 2, kProbing, &rejected), 0);
     EXPECT_EQ(rejected, -1);
-    EXPECT_EQ(cpu_index_from_online("0-3,6", 5, BOARD_OTHER, &rejected), 3);
+    EXPECT_EQ(cpu_index_from_online("0-3,6", 5, !kProbing, &rejected), 3);
     EXPECT_EQ(rejected, -1);
-    EXPECT_EQ(cpu_index_from_online(nullptr, 0, BOARD_MSM8976, &rejected), 0);
+    EXPECT_EQ(cpu_index_from_online(nullptr, 0, kProbing, &rejected), 0);
 }
 
 }  // namespace

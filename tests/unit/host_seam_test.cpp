@@ -1,9 +1,13 @@
 // The host seam: fixture-root node opening and the build.prop property layer.
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -53,6 +57,70 @@ TEST(OpenNode, FollowsLinksToHostNodes) {
     ASSERT_GE(fd, 0);
     EXPECT_EQ(read_all(fd).compare(0, 3, "cpu"), 0);
     close(fd);
+}
+
+// ---- a root at the path limit: the prefixed path must fit PATH_MAX bytes,
+// its NUL included, and a longer one is refused without being built (under
+// AddressSanitizer a write past the path buffer ends the process).
+//
+// The root is read once per process, so each case runs in a child forked
+// before anything has read it: GoogleTest runs the *DeathTest suites before
+// all others, and forks (without exec, which an emulator cannot follow) at
+// each EXPECT_EXIT. The child ends with _exit so as not to run the parent's
+// destructors, which would remove the shared fixture root.
+
+struct root_limit_case {
+    const char* what;
+    size_t root_length;
+    const char* node;
+    bool opens;
+};
+
+// Pads `base` with directories to exactly `length` bytes.
+std::string root_of_length(const std::string& base, size_t length) {
+    std::string root = base;
+    while (root.size() + 201 < length) root += "/" + std::string(200, 'd');
+    if (root.size() < length) root += "/" + std::string(length - root.size() - 1, 'e');
+    return root;
+}
+
+[[noreturn]] void child_exit(int status, const char* message) {
+    if (message != nullptr) fprintf(stderr, "%s\n", message);
+    fflush(stderr);
+    _exit(status);
+}
+
+// Runs in the child: exits 0 when the node opens (and reads back) or is refused as it should.
+[[noreturn]] void open_under_root(const root_limit_case& c) {
+    const std::string base = shared_root().path();
+    const std::string root = root_of_length(base, c.root_length);
+    if (root.size() != c.root_length) child_exit(2, "cannot pad the root to the length wanted");
+    if (c.opens) shared_root().write(root.substr(base.size()) + c.node, "ok\n");
+    setenv("ZELM_ROOT", root.c_str(), 1);
+    if (c.root_length < PATH_MAX && host_root() != root) {
+        child_exit(3, "the fixture root was read before this child started: the test must run first");
+    }
+    errno = 0;
+    const int fd = open_node(c.node);
+    if (c.opens) {
+        if (fd >= 0 && read_all(fd) == "ok\n") child_exit(0, nullptr);
+        child_exit(1, "the node did not open and read back");
+    }
+    if (fd == -1 && errno == ENAMETOOLONG) child_exit(0, nullptr);
+    child_exit(1, "the path was not refused as too long");
+}
+
+TEST(OpenNodeDeathTest, RootAtThePathLimit) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const root_limit_case cases[] = {
+        {"root and node one byte short of PATH_MAX", PATH_MAX - 7, "/sys/n", true},
+        {"root and node exactly PATH_MAX", PATH_MAX - 7, "/sys/nn", false},
+        {"root of PATH_MAX - 1 bytes", PATH_MAX - 1, "/sys/n", false},
+        {"root of PATH_MAX bytes", PATH_MAX, "/sys/n", false},
+    };
+    for (const root_limit_case& c : cases) {
+        EXPECT_EXIT(open_under_root(c), ::testing::ExitedWithCode(0), "") << c.what;
+    }
 }
 
 std::string get_prop(const char* name, int* length = nullptr) {

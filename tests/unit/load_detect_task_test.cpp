@@ -9,46 +9,30 @@
 #include "platform/platform_profile.h"
 #include "sampling/sampling.h"
 #include "tests/support/fixture_root.h"
+#include "tests/support/kernel_nodes.h"
 #include "tests/support/library_state.h"
 
 namespace android {
 namespace {
 
+using namespace testing::nodes;
+
 using testing::g_reports;
 using testing::reset_library_state;
+using testing::schedstat;
 using testing::set_platform;
 using testing::shared_root;
-
-constexpr char kClockNode[] = "/sys/class/kgsl/kgsl-3d0/gpuclk";
-constexpr char kBusyNode[] = "/sys/class/kgsl/kgsl-3d0/gpubusy";
-constexpr char kMaliLoadNode[] = "/sys/devices/14ac0000.mali/utilization";
-constexpr char kMaliClockNode[] = "/sys/devices/14ac0000.mali/clock";
-constexpr char kCpu4Freq[] = "/sys/devices/system/cpu/cpu4/cpufreq/scaling_cur_freq";
-constexpr char kCpu2Freq[] = "/sys/devices/system/cpu/cpu2/cpufreq/scaling_cur_freq";
-constexpr char kOnlineNode[] = "/sys/devices/system/cpu/online";
-constexpr char kProcStat[] = "/proc/stat";
-constexpr char kSchedstat[] = "/proc/schedstat";
-constexpr char kHeavyNode[] = "/sys/class/ulk/ulk_heavy_cpu/heavy_task_cpu";
 
 // Loads since boot of 100, 90, 60 and 50 (max 100, sum 300) on CPUs first..first+3.
 std::string proc_stat(int first, int scale = 1) {
     const int busy[4] = {100, 90, 60, 50};
-    std::string s = "cpu  1000 0 0 1000 0 0 0 0 0 0\n";
+    std::string lines;
     for (int cpu = 0; cpu < 8; ++cpu) {
         int b = cpu >= first && cpu < first + 4 ? busy[cpu - first] : 10;
-        s += "cpu" + std::to_string(cpu) + " " + std::to_string(b * scale) + " 0 0 " +
-             std::to_string((100 - b) * scale) + " 0 0 0 0 0 0\n";
+        lines += testing::proc_stat_cpu_line(cpu, static_cast<uint64_t>(b * scale),
+                                             static_cast<uint64_t>((100 - b) * scale));
     }
-    return s + "intr 0\nctxt 0\n";
-}
-
-std::string schedstat(int cpus) {
-    std::string s = "version 15\ntimestamp 4295103421\n";
-    for (int cpu = 0; cpu < cpus; ++cpu) {
-        s += "cpu" + std::to_string(cpu) + " 0 0 0 0 0 0 1592470372473 186343233553 89402\n";
-        s += "domain0 ff 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n";
-    }
-    return s;
+    return testing::proc_stat(lines);
 }
 
 const core_sample kSentinel = {0x1111, 0x2222};
@@ -61,22 +45,21 @@ class Tick : public ::testing::Test {
         shared_root().remove("/proc");
     }
 
-
     // A kgsl device whose every node reads well: GPU saturated at 600 MHz,
     // cpu4 at 1.7 GHz, loads 100/90/60/50 in the upper cluster, 8 CPUs
     // online, the heavy task on CPU 7.
     void kgsl_device(const char* board, int first_slot_cpu = 4) {
         set_platform(board);
-        strcpy(g_profile.gpu_clock_path, kClockNode);
-        strcpy(g_profile.gpu_load_path, kBusyNode);
-        strcpy(g_profile.cpufreq_path, kCpu4Freq);
+        strcpy(g_profile.gpu_clock_path, kKgslClockNode);
+        strcpy(g_profile.gpu_load_path, kKgslBusyNode);
+        strcpy(g_profile.cpufreq_path, kCpu4FreqNode);
         g_profile.gpu_clock_floor = 520;
-        shared_root().write(kClockNode, "600000000\n");
-        shared_root().write(kBusyNode, "990 1000\n");
-        shared_root().write(kCpu4Freq, "1700000\n");
+        shared_root().write(kKgslClockNode, "600000000\n");
+        shared_root().write(kKgslBusyNode, "990 1000\n");
+        shared_root().write(kCpu4FreqNode, "1700000\n");
         shared_root().write(kProcStat, proc_stat(first_slot_cpu));
         shared_root().write(kSchedstat, schedstat(8));
-        shared_root().write(kHeavyNode, "7\n");
+        shared_root().write(kHeavyTaskNode, "7\n");
     }
 
     void preset_samples() {
@@ -156,28 +139,29 @@ struct exit_case {
 TEST_F(Tick, EarlyExitsAndFallbacks) {
     auto root = [] { return &shared_root(); };
     const exit_case cases[] = {
-        {"GPU clock node missing", [&] { root()->remove(kClockNode); }, false, nullptr},
-        {"GPU clock node a directory", [&] { root()->make_dir(kClockNode); }, false, nullptr},
-        {"GPU clock empty", [&] { root()->write(kClockNode, ""); }, false, nullptr},
-        {"GPU clock -1 MHz", [&] { root()->write(kClockNode, "-1000000\n"); }, false, nullptr},
-        {"GPU clock -1 Hz scales to 0", [&] { root()->write(kClockNode, "-1\n"); }, true,
+        {"GPU clock node missing", [&] { root()->remove(kKgslClockNode); }, false, nullptr},
+        {"GPU clock node a directory", [&] { root()->make_dir(kKgslClockNode); }, false, nullptr},
+        {"GPU clock empty", [&] { root()->write(kKgslClockNode, ""); }, false, nullptr},
+        {"GPU clock -1 MHz", [&] { root()->write(kKgslClockNode, "-1000000\n"); }, false, nullptr},
+        {"GPU clock -1 Hz scales to 0", [&] { root()->write(kKgslClockNode, "-1\n"); }, true,
          [](const detector_state& d) { EXPECT_EQ(d.gpu_heavy_streak, 0); }},
-        {"GPU clock not a number", [&] { root()->write(kClockNode, "on\n"); }, true,
+        {"GPU clock not a number", [&] { root()->write(kKgslClockNode, "on\n"); }, true,
          [](const detector_state& d) { EXPECT_EQ(d.gpu_heavy_streak, 0); }},
-        {"GPU load node missing", [&] { root()->remove(kBusyNode); }, false, nullptr},
-        {"GPU load blank", [&] { root()->write(kBusyNode, " \n"); }, false, nullptr},
-        {"GPU load not a number", [&] { root()->write(kBusyNode, "busy\n"); }, true,
+        {"GPU load node missing", [&] { root()->remove(kKgslBusyNode); }, false, nullptr},
+        {"GPU load blank", [&] { root()->write(kKgslBusyNode, " \n"); }, false, nullptr},
+        {"GPU load not a number", [&] { root()->write(kKgslBusyNode, "busy\n"); }, true,
          [](const detector_state& d) { EXPECT_EQ(d.gpu_heavy_streak, 0); }},
-        {"GPU total 0", [&] { root()->write(kBusyNode, "5 0\n"); }, true, nullptr},
-        {"CPU frequency empty", [&] { root()->write(kCpu4Freq, ""); }, false, nullptr},
-        {"CPU frequency all ones", [&] { root()->write(kCpu4Freq, "-1\n"); }, false, nullptr},
-        {"CPU frequency node a directory", [&] { root()->make_dir(kCpu4Freq); }, false, nullptr},
-        {"CPU frequency node missing: 0", [&] { root()->remove(kCpu4Freq); }, true,
+        {"GPU total 0", [&] { root()->write(kKgslBusyNode, "5 0\n"); }, true, nullptr},
+        {"CPU frequency empty", [&] { root()->write(kCpu4FreqNode, ""); }, false, nullptr},
+        {"CPU frequency all ones", [&] { root()->write(kCpu4FreqNode, "-1\n"); }, false, nullptr},
+        {"CPU frequency node a directory", [&] { root()->make_dir(kCpu4FreqNode); }, false,
+         nullptr},
+        {"CPU frequency node missing: 0", [&] { root()->remove(kCpu4FreqNode); }, true,
          [](const detector_state& d) {
              EXPECT_EQ(d.load_window[0], -1);
              EXPECT_EQ(d.cpu_heavy_streak, 0);
          }},
-        {"CPU frequency not a number: 0", [&] { root()->write(kCpu4Freq, "n/a\n"); }, true,
+        {"CPU frequency not a number: 0", [&] { root()->write(kCpu4FreqNode, "n/a\n"); }, true,
          [](const detector_state& d) { EXPECT_EQ(d.load_window[0], -1); }},
         {"/proc/stat missing: loads 0", [&] { root()->remove(kProcStat); }, true,
          [](const detector_state& d) {
@@ -188,7 +172,7 @@ TEST_F(Tick, EarlyExitsAndFallbacks) {
          [](const detector_state& d) { EXPECT_EQ(d.load_history[0], 0); }},
         {"4 CPUs online", [&] { root()->write(kSchedstat, schedstat(4)); }, true,
          [](const detector_state& d) { EXPECT_EQ(d.cpu_heavy_streak, 0); }},
-        {"heavy-task node missing", [&] { root()->remove(kHeavyNode); }, true, nullptr},
+        {"heavy-task node missing", [&] { root()->remove(kHeavyTaskNode); }, true, nullptr},
     };
     for (const exit_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -205,9 +189,9 @@ TEST_F(Tick, AnEndedTickLeavesTheSamplesForTheNextCompleteOne) {
     ASSERT_TRUE(run_tick());
     // Counters doubled: over the interval the loads are again 100/90/60/50.
     shared_root().write(kProcStat, proc_stat(4, 2));
-    shared_root().write(kBusyNode, "");
+    shared_root().write(kKgslBusyNode, "");
     for (int i = 0; i < 3; ++i) EXPECT_FALSE(run_tick());
-    shared_root().write(kBusyNode, "990 1000\n");
+    shared_root().write(kKgslBusyNode, "990 1000\n");
     ASSERT_TRUE(run_tick());
     EXPECT_EQ(g_detector.history_pos, 2);
     EXPECT_EQ(last_history(), 100);
@@ -225,8 +209,8 @@ TEST_F(Tick, MissingSchedstatCountsAsEnoughCores) {
 
 TEST_F(Tick, FourCpuPlatform) {
     kgsl_device("msm8996", 0);
-    strcpy(g_profile.cpufreq_path, kCpu2Freq);
-    shared_root().write(kCpu2Freq, "1500000\n");
+    strcpy(g_profile.cpufreq_path, kCpu2FreqNode);
+    shared_root().write(kCpu2FreqNode, "1500000\n");
     shared_root().write(kSchedstat, schedstat(4));
     ASSERT_TRUE(run_tick());
     EXPECT_EQ(last_history(), 100);
@@ -246,7 +230,7 @@ TEST_F(Tick, HeavyTaskCpuAndFloorReachTheTrigger) {
         SCOPED_TRACE(std::string(c.board) + " heavy " + c.heavy);
         reset_library_state();
         kgsl_device(c.board, c.board == std::string("msm8996") ? 0 : 4);
-        shared_root().write(kHeavyNode, c.heavy);
+        shared_root().write(kHeavyTaskNode, c.heavy);
         change_load_detect_parameter(-1, 1000);
         ASSERT_TRUE(run_tick());
         EXPECT_EQ(g_detector.detecting, c.opens);
@@ -292,14 +276,14 @@ TEST_F(Tick, ChipFamilyCountsLoadedSlotsAsActiveCores) {
         SCOPED_TRACE(c.what);
         reset_library_state();
         set_platform("zorvex", c.chip);
-        strcpy(g_profile.gpu_clock_path, kMaliClockNode);
-        strcpy(g_profile.gpu_load_path, kMaliLoadNode);
-        strcpy(g_profile.cpufreq_path, kCpu4Freq);
+        strcpy(g_profile.gpu_clock_path, kMali14acClockNode);
+        strcpy(g_profile.gpu_load_path, kMali14acLoadNode);
+        strcpy(g_profile.cpufreq_path, kCpu4FreqNode);
         g_profile.gpu_clock_floor = 500;
-        shared_root().write(kMaliClockNode, "500\n");
-        shared_root().write(kMaliLoadNode, "96\n");
-        shared_root().write(kCpu4Freq, "1600000\n");
-        shared_root().write(kHeavyNode, "0\n");
+        shared_root().write(kMali14acClockNode, "500\n");
+        shared_root().write(kMali14acLoadNode, "96\n");
+        shared_root().write(kCpu4FreqNode, "1600000\n");
+        shared_root().write(kHeavyTaskNode, "0\n");
         shared_root().write(kProcStat, c.stat);
         if (c.schedstat) {
             shared_root().write(kSchedstat, schedstat(8));

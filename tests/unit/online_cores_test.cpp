@@ -12,29 +12,19 @@
 #include "sampling/parsers.h"
 #include "sampling/sampling.h"
 #include "tests/support/fixture_root.h"
+#include "tests/support/kernel_nodes.h"
 #include "tests/support/library_state.h"
 
 namespace android {
 namespace {
 
+using namespace testing::nodes;
+
 using std::string_literals::operator""s;
 using testing::reset_library_state;
+using testing::schedstat;
 using testing::set_platform;
 using testing::shared_root;
-
-constexpr char kSchedstat[] = "/proc/schedstat";
-constexpr char kHeavyNode[] = "/sys/class/ulk/ulk_heavy_cpu/heavy_task_cpu";
-
-// /proc/schedstat as the kernel writes it, with a domain line after each CPU.
-std::string schedstat(int cpus, int offline = -1) {
-    std::string s = "version 15\ntimestamp 4295103421\n";
-    for (int cpu = 0; cpu < cpus; ++cpu) {
-        if (cpu == offline) continue;
-        s += "cpu" + std::to_string(cpu) + " 0 0 0 0 0 0 1592470372473 186343233553 89402\n";
-        s += "domain0 0" + std::to_string(cpu) + " 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n";
-    }
-    return s;
-}
 
 struct count_case {
     const char* what;
@@ -186,7 +176,7 @@ TEST_F(OnlineCores, HeavyTaskFloors) {
         {"apq8084", "", 0, false},       {"sdm660", "", 0, false},
         {"", "", 0, false},              {"MSM8998", "", 0, false},
     };
-    shared_root().write(kHeavyNode, "1\n");
+    shared_root().write(kHeavyTaskNode, "1\n");
     for (const floor_case& c : cases) {
         SCOPED_TRACE(std::string(c.board) + "/" + c.chip);
         set_platform(c.board, c.chip);
@@ -217,16 +207,16 @@ TEST_F(OnlineCores, HeavyTaskNodeContents) {
     };
     for (const node_case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.kind == 0) shared_root().write(kHeavyNode, c.content);
-        if (c.kind == 1) shared_root().remove(kHeavyNode);
-        if (c.kind == 2) shared_root().make_dir(kHeavyNode);
-        if (c.kind == 3) shared_root().symlink("/nonexistent/heavy", kHeavyNode);
+        if (c.kind == 0) shared_root().write(kHeavyTaskNode, c.content);
+        if (c.kind == 1) shared_root().remove(kHeavyTaskNode);
+        if (c.kind == 2) shared_root().make_dir(kHeavyTaskNode);
+        if (c.kind == 3) shared_root().symlink("/nonexistent/heavy", kHeavyTaskNode);
         tick_sample s;
         read_heavy_task_cpu(&s);
         EXPECT_EQ(s.heavy_task_floor, 2);
         EXPECT_EQ(s.heavy_task_cpu, c.cpu);
     }
-    shared_root().remove(kHeavyNode);
+    shared_root().remove(kHeavyTaskNode);
 }
 
 }  // namespace

@@ -1,31 +1,34 @@
 // Platform identification: kernel_max, the two properties, and the nodes and
 // floor chosen from them, over first and repeated initialisations.
+#include <dirent.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "os/zelm_os.h"
 #include "platform/platform_profile.h"
 #include "tests/support/fixture_root.h"
+#include "tests/support/kernel_nodes.h"
 #include "tests/support/library_state.h"
 
 namespace android {
 namespace {
 
+using namespace testing::nodes;
+
 using testing::reset_library_state;
 using testing::shared_root;
-
-constexpr char kKernelMaxNode[] = "/sys/devices/system/cpu/kernel_max";
-constexpr char kBuildProp[] = "/system/build.prop";
-constexpr char kKgslBusy[] = "/sys/class/kgsl/kgsl-3d0/gpubusy";
-constexpr char kKgslClock[] = "/sys/class/kgsl/kgsl-3d0/gpuclk";
-
-std::string cpu_node(int cpu) {
-    return "/sys/devices/system/cpu/cpu" + std::to_string(cpu) + "/cpufreq/scaling_cur_freq";
-}
 
 std::string build_prop(const std::string& board, const std::string& chip) {
     return "# fixture\nro.board.platform=" + board + "\nro.chipname=" + chip + "\n";
@@ -45,6 +48,7 @@ void expect_ids_match_strings() {
     EXPECT_EQ(g_profile.board, derived.board);
     EXPECT_EQ(g_profile.chip, derived.chip);
     EXPECT_EQ(g_profile.kind, derived.kind);
+    EXPECT_TRUE(g_profile.rules == derived.rules);
 }
 
 void expect_no_gpu_nodes() {
@@ -64,6 +68,7 @@ void expect_same_profile(const platform_profile& a, const platform_profile& b) {
     EXPECT_EQ(a.board, b.board);
     EXPECT_EQ(a.chip, b.chip);
     EXPECT_EQ(a.kind, b.kind);
+    EXPECT_TRUE(a.rules == b.rules);
 }
 
 std::string test_name(std::string s) {
@@ -99,9 +104,9 @@ TEST_P(KgslPlatform, SelectsKgslNodesFloorAndCpuNode) {
 
     EXPECT_STREQ(g_profile.board_platform, c.board);
     EXPECT_STREQ(g_profile.chip_name, "");
-    EXPECT_EQ(g_profile.cpufreq_path, cpu_node(c.cpu));
-    EXPECT_STREQ(g_profile.gpu_load_path, kKgslBusy);
-    EXPECT_STREQ(g_profile.gpu_clock_path, kKgslClock);
+    EXPECT_EQ(g_profile.cpufreq_path, cpufreq_node(c.cpu));
+    EXPECT_STREQ(g_profile.gpu_load_path, kKgslBusyNode);
+    EXPECT_STREQ(g_profile.gpu_clock_path, kKgslClockNode);
     EXPECT_EQ(g_profile.gpu_clock_floor, c.floor);
     EXPECT_EQ(g_profile.board, c.id);
     EXPECT_EQ(g_profile.kind, c.kind);
@@ -149,7 +154,7 @@ TEST_P(ChipFamily, SelectsTheRowOfTheChipName) {
 
     EXPECT_STREQ(g_profile.board_platform, "zorvex");
     EXPECT_STREQ(g_profile.chip_name, c.chip);
-    EXPECT_EQ(g_profile.cpufreq_path, cpu_node(4));
+    EXPECT_EQ(g_profile.cpufreq_path, cpufreq_node(4));
     EXPECT_STREQ(g_profile.gpu_load_path, c.load_path);
     EXPECT_STREQ(g_profile.gpu_clock_path, c.clock_path);
     EXPECT_EQ(g_profile.gpu_clock_floor, c.floor);
@@ -160,31 +165,36 @@ TEST_P(ChipFamily, SelectsTheRowOfTheChipName) {
     expect_ids_match_strings();
 }
 
-constexpr char k118Load[] = "/sys/devices/11800000.mali/utilization";
-constexpr char k118Clock[] = "/sys/devices/11800000.mali/clock";
-constexpr char k14aLoad[] = "/sys/devices/14ac0000.mali/utilization";
-constexpr char k14aClock[] = "/sys/devices/14ac0000.mali/clock";
-constexpr char k139Load[] = "/sys/devices/platform/13900000.mali/utilization";
-constexpr char k139Clock[] = "/sys/devices/platform/13900000.mali/clock";
-constexpr char k175Load[] = "/sys/devices/platform/17500000.mali/utilization";
-constexpr char k175Clock[] = "/sys/devices/platform/17500000.mali/clock";
-
 INSTANTIATE_TEST_SUITE_P(
         Chips, ChipFamily,
-        ::testing::Values(chip_case{"zorvex1100", k118Load, k118Clock, 480, CHIP_OTHER},
-                          chip_case{"tarn1100", k118Load, k118Clock, 480, CHIP_OTHER},
-                          chip_case{"zorvex1200", k14aLoad, k14aClock, 500, CHIP_OTHER},
-                          chip_case{"tarn1200", k14aLoad, k14aClock, 500, CHIP_OTHER},
-                          chip_case{"zorvex1210", k14aLoad, k14aClock, 500, CHIP_OTHER},
-                          chip_case{"tarn1210", k14aLoad, k14aClock, 500, CHIP_OTHER},
-                          chip_case{"zorvex2100", k14aLoad, k14aClock, 420, CHIP_OTHER},
-                          chip_case{"tarn2100", k14aLoad, k14aClock, 420, CHIP_OTHER},
-                          chip_case{"zorvex3100", k14aLoad, k14aClock, 419, CHIP_ZORVEX3100},
-                          // The alias shares the row but none of the chip's own rules.
-                          chip_case{"tarn3100", k14aLoad, k14aClock, 419, CHIP_OTHER},
-                          chip_case{"zorvex3200", k139Load, k139Clock, 455, CHIP_ZORVEX3200},
-                          chip_case{"tarn3200", k139Load, k139Clock, 455, CHIP_OTHER},
-                          chip_case{"zorvex4100", k175Load, k175Clock, 455, CHIP_ZORVEX4100}),
+        ::testing::Values(
+                chip_case{"zorvex1100", kMali118LoadNode, kMali118ClockNode, 480,
+                          CHIP_OTHER},
+                chip_case{"tarn1100", kMali118LoadNode, kMali118ClockNode, 480,
+                          CHIP_OTHER},
+                chip_case{"zorvex1200", kMali14acLoadNode, kMali14acClockNode, 500,
+                          CHIP_OTHER},
+                chip_case{"tarn1200", kMali14acLoadNode, kMali14acClockNode, 500,
+                          CHIP_OTHER},
+                chip_case{"zorvex1210", kMali14acLoadNode, kMali14acClockNode, 500,
+                          CHIP_OTHER},
+                chip_case{"tarn1210", kMali14acLoadNode, kMali14acClockNode, 500,
+                          CHIP_OTHER},
+                chip_case{"zorvex2100", kMali14acLoadNode, kMali14acClockNode, 420,
+                          CHIP_OTHER},
+                chip_case{"tarn2100", kMali14acLoadNode, kMali14acClockNode, 420,
+                          CHIP_OTHER},
+                chip_case{"zorvex3100", kMali14acLoadNode, kMali14acClockNode, 419,
+                          CHIP_ZORVEX3100},
+                // The alias shares the row but none of the chip's own rules.
+                chip_case{"tarn3100", kMali14acLoadNode, kMali14acClockNode, 419,
+                          CHIP_OTHER},
+                chip_case{"zorvex3200", kMali139LoadNode, kMali139ClockNode, 455,
+                          CHIP_ZORVEX3200},
+                chip_case{"tarn3200", kMali139LoadNode, kMali139ClockNode, 455,
+                          CHIP_OTHER},
+                chip_case{"zorvex4100", kMali175LoadNode, kMali175ClockNode, 455,
+                          CHIP_ZORVEX4100}),
         [](const ::testing::TestParamInfo<chip_case>& info) { return test_name(info.param.chip); });
 
 class UnknownChip : public PlatformIdentify, public ::testing::WithParamInterface<const char*> {};
@@ -194,7 +204,7 @@ TEST_P(UnknownChip, LeavesTheDetectorInert) {
     platform_identify();
 
     EXPECT_STREQ(g_profile.chip_name, GetParam());
-    EXPECT_EQ(g_profile.cpufreq_path, cpu_node(0));
+    EXPECT_EQ(g_profile.cpufreq_path, cpufreq_node(0));
     expect_no_gpu_nodes();
     EXPECT_EQ(g_profile.board, BOARD_ZORVEX);
     EXPECT_EQ(g_profile.kind, PLATFORM_CHIP_FAMILY);
@@ -221,7 +231,7 @@ TEST_P(UnknownBoard, LeavesTheDetectorInertAndReadsNoChipName) {
     EXPECT_STREQ(g_profile.board_platform, GetParam());
     EXPECT_STREQ(g_profile.chip_name, "");
     EXPECT_EQ(g_profile.kernel_max, 3);
-    EXPECT_EQ(g_profile.cpufreq_path, cpu_node(0));
+    EXPECT_EQ(g_profile.cpufreq_path, cpufreq_node(0));
     expect_no_gpu_nodes();
     EXPECT_EQ(g_profile.board, BOARD_OTHER);
     EXPECT_EQ(g_profile.kind, PLATFORM_OTHER);
@@ -240,7 +250,7 @@ TEST_F(PlatformIdentify, MissingOrUnreadableBuildPropReadsEmptyProperties) {
     shared_root().remove(kBuildProp);
     platform_identify();
     EXPECT_STREQ(g_profile.board_platform, "");
-    EXPECT_EQ(g_profile.cpufreq_path, cpu_node(4));
+    EXPECT_EQ(g_profile.cpufreq_path, cpufreq_node(4));
     expect_no_gpu_nodes();
 
     reset_library_state();
@@ -248,7 +258,7 @@ TEST_F(PlatformIdentify, MissingOrUnreadableBuildPropReadsEmptyProperties) {
     platform_identify();
     EXPECT_STREQ(g_profile.board_platform, "");
     EXPECT_EQ(g_profile.kernel_max, 7);
-    EXPECT_EQ(g_profile.cpufreq_path, cpu_node(4));
+    EXPECT_EQ(g_profile.cpufreq_path, cpufreq_node(4));
     expect_no_gpu_nodes();
     expect_ids_match_strings();
 }
@@ -273,7 +283,7 @@ TEST_F(PlatformIdentify, UnreadableKernelMaxKeepsTheEarlierProfile) {
     lay_device("7\n", "zorvex", "zorvex3100");
     platform_identify();
     const platform_profile before = g_profile;
-    ASSERT_STREQ(before.gpu_clock_path, k14aClock);
+    ASSERT_STREQ(before.gpu_clock_path, kMali14acClockNode);
 
     shared_root().remove(kKernelMaxNode);
     shared_root().write(kBuildProp, build_prop("msm8996", "tarn1100"));
@@ -288,8 +298,8 @@ TEST_F(PlatformIdentify, KernelMaxDirectoryKeepsKernelMaxAndGoesOn) {
     g_profile.kernel_max = 6;
     platform_identify();
     EXPECT_EQ(g_profile.kernel_max, 6);
-    EXPECT_EQ(g_profile.cpufreq_path, cpu_node(4));
-    EXPECT_STREQ(g_profile.gpu_clock_path, kKgslClock);
+    EXPECT_EQ(g_profile.cpufreq_path, cpufreq_node(4));
+    EXPECT_STREQ(g_profile.gpu_clock_path, kKgslClockNode);
     EXPECT_EQ(g_profile.gpu_clock_floor, 400u);
 }
 
@@ -329,7 +339,7 @@ TEST_P(KernelMaxContent, ScansAsFscanfTwoDigitField) {
     platform_identify();
     EXPECT_EQ(g_profile.kernel_max, c.value.value_or(kUnset));
     EXPECT_STREQ(g_profile.board_platform, "msm8996");
-    EXPECT_EQ(g_profile.cpufreq_path, cpu_node(c.value.value_or(kUnset) >= 5 ? 4 : 2));
+    EXPECT_EQ(g_profile.cpufreq_path, cpufreq_node(c.value.value_or(kUnset) >= 5 ? 4 : 2));
 
     int32_t parsed = kUnset;
     EXPECT_EQ(scan_kernel_max(c.content.data(), c.content.size(), &parsed), c.value.has_value());
@@ -364,17 +374,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PlatformIdentify, UnconvertibleKernelMaxKeepsTheEarlierValue) {
     lay_device("7\n", "msm8996");
     platform_identify();
-    ASSERT_EQ(g_profile.cpufreq_path, cpu_node(4));
+    ASSERT_EQ(g_profile.cpufreq_path, cpufreq_node(4));
 
     lay_device("x\n", "msm8996");
     platform_identify();
     EXPECT_EQ(g_profile.kernel_max, 7);
-    EXPECT_EQ(g_profile.cpufreq_path, cpu_node(4));
+    EXPECT_EQ(g_profile.cpufreq_path, cpufreq_node(4));
 
     lay_device("3\n", "msm8996");
     platform_identify();
     EXPECT_EQ(g_profile.kernel_max, 3);
-    EXPECT_EQ(g_profile.cpufreq_path, cpu_node(2));
+    EXPECT_EQ(g_profile.cpufreq_path, cpufreq_node(2));
 }
 
 TEST_F(PlatformIdentify, UnknownBoardKeepsGpuNodesFloorAndChipName) {
@@ -385,10 +395,10 @@ TEST_F(PlatformIdentify, UnknownBoardKeepsGpuNodesFloorAndChipName) {
     platform_identify();
     EXPECT_STREQ(g_profile.board_platform, "msm8953");
     EXPECT_EQ(g_profile.kernel_max, 3);
-    EXPECT_EQ(g_profile.cpufreq_path, cpu_node(0));
+    EXPECT_EQ(g_profile.cpufreq_path, cpufreq_node(0));
     EXPECT_STREQ(g_profile.chip_name, "zorvex3100");
-    EXPECT_STREQ(g_profile.gpu_load_path, k14aLoad);
-    EXPECT_STREQ(g_profile.gpu_clock_path, k14aClock);
+    EXPECT_STREQ(g_profile.gpu_load_path, kMali14acLoadNode);
+    EXPECT_STREQ(g_profile.gpu_clock_path, kMali14acClockNode);
     EXPECT_EQ(g_profile.gpu_clock_floor, 419u);
     EXPECT_EQ(g_profile.board, BOARD_OTHER);
     EXPECT_EQ(g_profile.kind, PLATFORM_OTHER);
@@ -404,7 +414,7 @@ TEST_F(PlatformIdentify, MissingBuildPropOnSecondInitialisationKeepsGpuNodes) {
     platform_identify();
     EXPECT_STREQ(g_profile.board_platform, "");
     EXPECT_EQ(g_profile.board, BOARD_OTHER);
-    EXPECT_STREQ(g_profile.gpu_clock_path, kKgslClock);
+    EXPECT_STREQ(g_profile.gpu_clock_path, kKgslClockNode);
     EXPECT_EQ(g_profile.gpu_clock_floor, 480u);
     expect_ids_match_strings();
 }
@@ -417,8 +427,8 @@ TEST_F(PlatformIdentify, UnknownChipKeepsGpuNodesAndFloor) {
     platform_identify();
     EXPECT_STREQ(g_profile.chip_name, "zorvex9999");
     EXPECT_EQ(g_profile.chip, CHIP_OTHER);
-    EXPECT_STREQ(g_profile.gpu_load_path, k139Load);
-    EXPECT_STREQ(g_profile.gpu_clock_path, k139Clock);
+    EXPECT_STREQ(g_profile.gpu_load_path, kMali139LoadNode);
+    EXPECT_STREQ(g_profile.gpu_clock_path, kMali139ClockNode);
     EXPECT_EQ(g_profile.gpu_clock_floor, 455u);
     expect_ids_match_strings();
 }
@@ -431,8 +441,8 @@ TEST_F(PlatformIdentify, KgslAfterChipFamilyKeepsTheChipName) {
     platform_identify();
     EXPECT_STREQ(g_profile.board_platform, "msm8976");
     EXPECT_STREQ(g_profile.chip_name, "zorvex3200");
-    EXPECT_STREQ(g_profile.gpu_load_path, kKgslBusy);
-    EXPECT_STREQ(g_profile.gpu_clock_path, kKgslClock);
+    EXPECT_STREQ(g_profile.gpu_load_path, kKgslBusyNode);
+    EXPECT_STREQ(g_profile.gpu_clock_path, kKgslClockNode);
     EXPECT_EQ(g_profile.gpu_clock_floor, 480u);
     EXPECT_EQ(g_profile.board, BOARD_MSM8976);
     EXPECT_EQ(g_profile.chip, CHIP_ZORVEX3200);
@@ -445,18 +455,18 @@ TEST_F(PlatformIdentify, LaterRecognisedPlatformOverwritesNodesAndFloor) {
     lay_device("7\n", "sdm845");
     platform_identify();
     EXPECT_EQ(g_profile.gpu_clock_floor, 520u);
-    EXPECT_EQ(g_profile.cpufreq_path, cpu_node(4));
+    EXPECT_EQ(g_profile.cpufreq_path, cpufreq_node(4));
 
     lay_device("7\n", "zorvex", "zorvex4100");
     platform_identify();
-    EXPECT_STREQ(g_profile.gpu_load_path, k175Load);
-    EXPECT_STREQ(g_profile.gpu_clock_path, k175Clock);
+    EXPECT_STREQ(g_profile.gpu_load_path, kMali175LoadNode);
+    EXPECT_STREQ(g_profile.gpu_clock_path, kMali175ClockNode);
     EXPECT_EQ(g_profile.gpu_clock_floor, 455u);
 
     lay_device("7\n", "zorvex", "zorvex1100");
     platform_identify();
-    EXPECT_STREQ(g_profile.gpu_load_path, k118Load);
-    EXPECT_STREQ(g_profile.gpu_clock_path, k118Clock);
+    EXPECT_STREQ(g_profile.gpu_load_path, kMali118LoadNode);
+    EXPECT_STREQ(g_profile.gpu_clock_path, kMali118ClockNode);
     EXPECT_EQ(g_profile.gpu_clock_floor, 480u);
     EXPECT_EQ(g_profile.chip, CHIP_OTHER);
     expect_ids_match_strings();
@@ -486,7 +496,7 @@ TEST_F(PlatformIdentify, OverlongChipNameIsCutAndMatchesNothing) {
     EXPECT_EQ(g_profile.chip_name[91], '\0');
     EXPECT_STREQ(g_profile.board_platform, "zorvex");
     EXPECT_EQ(g_profile.kernel_max, 7);  // the field right after chip_name
-    EXPECT_EQ(g_profile.cpufreq_path, cpu_node(4));
+    EXPECT_EQ(g_profile.cpufreq_path, cpufreq_node(4));
     expect_no_gpu_nodes();
 }
 
@@ -497,11 +507,84 @@ TEST_F(PlatformIdentify, BoardValueOfExactlyTheLimitIsKept) {
     EXPECT_EQ(std::string(g_profile.board_platform), board);
 }
 
+// ---- descriptors: every file that initialisation opens is closed again
+
+// The descriptors open in this process, each with what it points at.
+std::map<int, std::string> open_descriptors() {
+    std::map<int, std::string> fds;
+    DIR* dir = opendir("/proc/self/fd");
+    if (dir == nullptr) {
+        ADD_FAILURE() << "cannot list /proc/self/fd";
+        return fds;
+    }
+    while (const dirent* e = readdir(dir)) {
+        if (e->d_name[0] == '.') continue;
+        const int fd = atoi(e->d_name);
+        if (fd == dirfd(dir)) continue;
+        char target[PATH_MAX];
+        const ssize_t n = readlinkat(dirfd(dir), e->d_name, target, sizeof(target) - 1);
+        fds[fd] = n >= 0 ? std::string(target, static_cast<size_t>(n)) : "?";
+    }
+    closedir(dir);
+    return fds;
+}
+
+struct descriptor_case {
+    const char* what;
+    std::function<void()> lay;
+};
+
+TEST_F(PlatformIdentify, InitialisationAndPropertyReadsLeaveNoDescriptorOpen) {
+    const descriptor_case cases[] = {
+        {"kgsl platform", [] { lay_device("7\n", "msm8998"); }},
+        {"chip family", [] { lay_device("7\n", "zorvex", "zorvex3100"); }},
+        {"unknown chip", [] { lay_device("7\n", "zorvex", "zorvex9"); }},
+        {"unknown board", [] { lay_device("7\n", "msm8953"); }},
+        {"kernel_max missing", [] {
+             lay_device("7\n", "msm8996");
+             shared_root().remove(kKernelMaxNode);
+         }},
+        {"kernel_max a directory", [] {
+             lay_device("7\n", "msm8996");
+             shared_root().make_dir(kKernelMaxNode);
+         }},
+        {"kernel_max unconvertible", [] { lay_device("x\n", "msm8996"); }},
+        {"build.prop missing", [] {
+             shared_root().write(kKernelMaxNode, "7\n");
+             shared_root().remove(kBuildProp);
+         }},
+        {"build.prop a directory", [] {
+             shared_root().write(kKernelMaxNode, "7\n");
+             shared_root().make_dir(kBuildProp);
+         }},
+        {"build.prop longer than any buffer", [] {
+             shared_root().write(kKernelMaxNode, "7\n");
+             shared_root().write(kBuildProp, std::string(100000, '#') + "\nro.board.platform=zorvex\n" +
+                                                 "ro.chipname=zorvex1100\n");
+         }},
+    };
+    for (const descriptor_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_library_state();
+        c.lay();
+        const std::map<int, std::string> before = open_descriptors();
+        platform_identify();
+        EXPECT_EQ(open_descriptors(), before) << "platform_identify";
+        char value[PROP_VALUE_MAX];
+        for (const char* name : {"ro.board.platform", "ro.chipname", "ro.unset"}) {
+            const std::map<int, std::string> open = open_descriptors();
+            __system_property_get(name, value);
+            EXPECT_EQ(open_descriptors(), open) << "__system_property_get(" << name << ")";
+        }
+    }
+    shared_root().remove(kBuildProp);
+}
+
 // ---- tables
 
 TEST(CpufreqNodeTable, RowsAreZeroPaddedScalingCurFreqNodes) {
     for (int cpu = 0; cpu < 8; ++cpu) {
-        const std::string want = cpu_node(cpu);
+        const std::string want = cpufreq_node(cpu);
         EXPECT_EQ(std::string(cpufreq_node_table[cpu]), want);
         for (size_t i = want.size(); i < kPathBufferSize; ++i) {
             ASSERT_EQ(cpufreq_node_table[cpu][i], '\0') << "row " << cpu << " byte " << i;
@@ -510,6 +593,10 @@ TEST(CpufreqNodeTable, RowsAreZeroPaddedScalingCurFreqNodes) {
 }
 
 TEST(PlatformGroups, KgslPlatformsAreTheFourAndEightCpuGroups) {
+    const char* const four_cpu_platforms[] = {"msm8974", "apq8084", "msm8996"};
+    const char* const eight_cpu_platforms[] = {"msm8976", "msm8952", "msm8998", "sdm660", "sdm845"};
+    const char* const kgsl_platforms[] = {"msm8974", "apq8084", "msm8976", "msm8952",
+                                          "msm8996", "msm8998", "sdm660",  "sdm845"};
     for (const char* board : four_cpu_platforms) {
         platform_profile p;
         strcpy(p.board_platform, board);
@@ -528,6 +615,130 @@ TEST(PlatformGroups, KgslPlatformsAreTheFourAndEightCpuGroups) {
         platform_classify(&p);
         EXPECT_TRUE(is_kgsl_platform(p)) << board;
     }
+}
+
+// The detector's rule lists as first-match lists over the two strings, the
+// way they read: the resolved rules must give the same for every board beside
+// every chip name (a chip name outlives the initialisation that read it).
+struct listed_rules {
+    uint32_t cores;
+    int64_t freq;
+    int64_t window_floor;
+    int32_t heavy_task_floor;  // 0: the node is not read
+};
+
+listed_rules rules_by_lists(const std::string& board, const std::string& chip) {
+    listed_rules r{};
+    if (board == "msm8976" || board == "msm8952") {
+        r.cores = 4;
+        r.freq = 1100000;
+    } else if (board == "sdm660") {
+        r.cores = 4;
+        r.freq = 1300000;
+    } else if (chip == "zorvex3100") {
+        r.cores = 4;
+        r.freq = 1200000;
+    } else if (chip == "zorvex3200" || board == "msm8998") {
+        r.cores = 4;
+        r.freq = 1400000;
+    } else if (board == "sdm845") {
+        r.cores = 4;
+        r.freq = 1600000;
+    } else if (chip == "zorvex4100") {
+        r.cores = 4;
+        r.freq = 1500000;
+    } else if (board == "msm8996") {
+        r.cores = 2;
+        r.freq = 1400000;
+    } else {
+        r.cores = 2;
+        r.freq = 1500000;
+    }
+    if (board == "msm8976" || board == "msm8952" || board == "msm8996" || board == "msm8998" ||
+        board == "sdm660") {
+        r.window_floor = 1100001;
+    } else if (chip == "zorvex3100" || chip == "zorvex3200") {
+        r.window_floor = 1352000;
+    } else if (board == "sdm845") {
+        r.window_floor = 1459200;
+    } else {
+        r.window_floor = 1500001;
+    }
+    if (board == "msm8998" || board == "sdm845" || chip == "zorvex3100" || chip == "zorvex3200" ||
+        chip == "zorvex4100") {
+        r.heavy_task_floor = 3;
+    } else if (board == "msm8996") {
+        r.heavy_task_floor = 2;
+    }
+    return r;
+}
+
+TEST(PlatformRules, FirstMatchOfTheRuleListsForEveryBoardAndChip) {
+    const char* const boards[] = {"msm8974", "apq8084", "msm8976", "msm8952", "msm8996", "msm8998",
+                                  "sdm660",  "sdm845",  "zorvex",  "",        "msm8953"};
+    const char* const chips[] = {"zorvex1100", "tarn1100", "zorvex1200", "tarn1200", "zorvex1210",
+                                 "tarn1210",   "zorvex2100", "tarn2100", "zorvex3100", "tarn3100",
+                                 "zorvex3200", "tarn3200", "zorvex4100", "tarn4100",  "",
+                                 "ZORVEX3100"};
+    for (const char* board : boards) {
+        for (const char* chip : chips) {
+            SCOPED_TRACE(std::string(board) + "/" + chip);
+            platform_profile p;
+            strcpy(p.board_platform, board);
+            strcpy(p.chip_name, chip);
+            platform_classify(&p);
+            const listed_rules want = rules_by_lists(board, chip);
+            EXPECT_EQ(p.rules.cpu_heavy.cores, want.cores);
+            EXPECT_EQ(p.rules.cpu_heavy.freq, want.freq);
+            EXPECT_EQ(p.rules.load_window_floor, want.window_floor);
+            EXPECT_EQ(p.rules.heavy_task_floor, want.heavy_task_floor);
+            EXPECT_EQ(p.rules.reads_heavy_task, want.heavy_task_floor != 0);
+            const std::string b = board;
+            EXPECT_EQ(p.rules.probes_online, b == "msm8976" || b == "msm8952");
+        }
+    }
+}
+
+// A row added later must keep the table consistent: one row per name, and a
+// place in a rule's first-match list that two rows share holds one value.
+TEST(PlatformTable, NamesAreUniqueAndSharedPlacesAgree) {
+    std::set<std::string> boards, chips;
+    for (size_t i = 0; i < platform_table_size; ++i) {
+        const platform_row& row = platform_table[i];
+        for (const char* name : row.names) {
+            if (name == nullptr) continue;
+            EXPECT_TRUE((row.key == ROW_BOARD ? boards : chips).insert(name).second) << name;
+        }
+        ASSERT_NE(row.names[0], nullptr);
+        if (row.key == ROW_BOARD) {
+            // Only the chip family takes its GPU nodes from a chip row.
+            const bool chip_family = row.kind == PLATFORM_CHIP_FAMILY;
+            EXPECT_EQ(row.gpu_clock_path == nullptr, chip_family) << row.names[0];
+            EXPECT_EQ(row.gpu_load_path == nullptr, chip_family) << row.names[0];
+        } else {
+            EXPECT_NE(row.gpu_clock_path, nullptr) << row.names[0];
+            EXPECT_NE(row.gpu_load_path, nullptr) << row.names[0];
+            EXPECT_FALSE(row.probes_online) << row.names[0];
+        }
+        for (size_t j = 0; j < i; ++j) {
+            const platform_row& other = platform_table[j];
+            SCOPED_TRACE(std::string(row.names[0]) + " and " + other.names[0]);
+            if (row.cpu_heavy.place != 0 && row.cpu_heavy.place == other.cpu_heavy.place) {
+                EXPECT_EQ(row.cpu_heavy.value.cores, other.cpu_heavy.value.cores);
+                EXPECT_EQ(row.cpu_heavy.value.freq, other.cpu_heavy.value.freq);
+            }
+            if (row.load_window_floor.place != 0 &&
+                row.load_window_floor.place == other.load_window_floor.place) {
+                EXPECT_EQ(row.load_window_floor.value, other.load_window_floor.value);
+            }
+            if (row.heavy_task_floor.place != 0 &&
+                row.heavy_task_floor.place == other.heavy_task_floor.place) {
+                EXPECT_EQ(row.heavy_task_floor.value, other.heavy_task_floor.value);
+            }
+        }
+    }
+    EXPECT_EQ(boards.size(), 9u);
+    EXPECT_EQ(chips.size(), 13u);
 }
 
 }  // namespace

@@ -13,36 +13,37 @@
 #include "sampling/parsers.h"
 #include "sampling/sampling.h"
 #include "tests/support/fixture_root.h"
+#include "tests/support/kernel_nodes.h"
 #include "tests/support/library_state.h"
 
 namespace android {
 namespace {
+
+using namespace testing::nodes;
 
 using std::string_literals::operator""s;
 using testing::reset_library_state;
 using testing::set_platform;
 using testing::shared_root;
 
-constexpr char kProcStat[] = "/proc/stat";
-
-// A /proc/stat line: name and ten counters (the kernel's user to guest_nice).
+// A /proc/stat line whose ten counters count up from `base`.
 std::string stat_line(const std::string& name, uint64_t base) {
-    std::string s = name;
-    for (uint64_t i = 0; i < 10; ++i) s += " " + std::to_string(base + i);
-    return s + "\n";
+    uint64_t counters[10];
+    for (uint64_t i = 0; i < 10; ++i) counters[i] = base + i;
+    return testing::proc_stat_line(name, counters);
 }
 
 // idle is the fourth counter, total the sum of the first seven.
 core_sample sample_of(uint64_t base) { return {base + 3, 7 * base + 21}; }
 
 std::string full_stat(int cpus, const std::vector<int>& offline = {}) {
-    std::string s = stat_line("cpu", 900000);
+    std::string lines;
     for (int cpu = 0; cpu < cpus; ++cpu) {
         bool off = false;
         for (int o : offline) off = off || o == cpu;
-        if (!off) s += stat_line("cpu" + std::to_string(cpu), 1000 * (cpu + 1));
+        if (!off) lines += stat_line("cpu" + std::to_string(cpu), 1000 * (cpu + 1));
     }
-    return s + "intr 12345 0 0 0\nctxt 999\nbtime 1700000000\nprocesses 42\n";
+    return testing::proc_stat(lines);
 }
 
 const core_sample kUntouched = {0xdead, 0xbeef};
@@ -251,6 +252,8 @@ TEST(SlotLoad, LowThirtyTwoBitArithmetic) {
         {"quarter", {500, 1000}, {1250, 2000}, 25},
         {"equal totals", {10, 1000}, {10, 1000}, 0},
         {"total went back", {10, 2000}, {10, 1000}, 0},
+        // A CPU moving slots can do this: the low 32 bits alone would give 100.
+        {"total went back, its low 32 bits advanced", {0, k32 + 100}, {0, 200}, 0},
         {"idle grew more than total", {0, 0}, {2000, 1000}, 0},
         {"idle grew as much as total", {0, 0}, {1000, 1000}, 0},
         {"totals 2^32 apart: dt 0", {0, 5}, {0, 5 + k32}, 0},

@@ -17,23 +17,20 @@
 #include "sampling/parsers.h"
 #include "sampling/sampling.h"
 #include "tests/support/fixture_root.h"
+#include "tests/support/kernel_nodes.h"
 #include "tests/support/library_state.h"
 #include "tests/support/stderr_capture.h"
 
 namespace android {
 namespace {
 
+using namespace testing::nodes;
+
 using std::string_literals::operator""s;
 using testing::reset_library_state;
 using testing::set_platform;
 using testing::shared_root;
 
-constexpr char kClockNode[] = "/sys/class/kgsl/kgsl-3d0/gpuclk";
-constexpr char kBusyNode[] = "/sys/class/kgsl/kgsl-3d0/gpubusy";
-constexpr char kMaliLoadNode[] = "/sys/devices/14ac0000.mali/utilization";
-constexpr char kMaliClockNode[] = "/sys/devices/14ac0000.mali/clock";
-constexpr char kFreqNode[] = "/sys/devices/system/cpu/cpu4/cpufreq/scaling_cur_freq";
-constexpr char kOnlineNode[] = "/sys/devices/system/cpu/online";
 constexpr uint64_t kAllOnes = ~uint64_t{0};
 
 const std::string k50Digits = "12345678901234567890123456789012345678901234567890";
@@ -231,31 +228,31 @@ TEST_F(Readings, UnopenableGpuNodesEndTheTick) {
     EXPECT_FALSE(read_gpu_clock(&clock));
     EXPECT_FALSE(read_gpu_load(&load));
 
-    set_path(g_profile.gpu_clock_path, kClockNode);
-    set_path(g_profile.gpu_load_path, kBusyNode);
-    shared_root().remove(kClockNode);
-    shared_root().remove(kBusyNode);
+    set_path(g_profile.gpu_clock_path, kKgslClockNode);
+    set_path(g_profile.gpu_load_path, kKgslBusyNode);
+    shared_root().remove(kKgslClockNode);
+    shared_root().remove(kKgslBusyNode);
     EXPECT_FALSE(read_gpu_clock(&clock));
     EXPECT_FALSE(read_gpu_load(&load));
 
-    shared_root().symlink("/nonexistent/gpuclk", kClockNode);
-    shared_root().symlink("/nonexistent/gpubusy", kBusyNode);
+    shared_root().symlink("/nonexistent/gpuclk", kKgslClockNode);
+    shared_root().symlink("/nonexistent/gpubusy", kKgslBusyNode);
     EXPECT_FALSE(read_gpu_clock(&clock));
     EXPECT_FALSE(read_gpu_load(&load));
 
     // A directory opens but cannot be read: an empty input.
-    shared_root().make_dir(kClockNode);
-    shared_root().make_dir(kBusyNode);
+    shared_root().make_dir(kKgslClockNode);
+    shared_root().make_dir(kKgslBusyNode);
     EXPECT_FALSE(read_gpu_clock(&clock));
     EXPECT_FALSE(read_gpu_load(&load));
 }
 
 TEST_F(Readings, KgslNodes) {
     set_platform("msm8998");
-    set_path(g_profile.gpu_clock_path, kClockNode);
-    set_path(g_profile.gpu_load_path, kBusyNode);
-    shared_root().write(kClockNode, "414000000\n");
-    shared_root().write(kBusyNode, "   7463   10000\n");
+    set_path(g_profile.gpu_clock_path, kKgslClockNode);
+    set_path(g_profile.gpu_load_path, kKgslBusyNode);
+    shared_root().write(kKgslClockNode, "414000000\n");
+    shared_root().write(kKgslBusyNode, "   7463   10000\n");
     int64_t clock = 0;
     uint64_t load = 0;
     ASSERT_TRUE(read_gpu_clock(&clock));
@@ -266,17 +263,17 @@ TEST_F(Readings, KgslNodes) {
 
 TEST_F(Readings, MaliNodes) {
     set_platform("zorvex", "zorvex1200");
-    set_path(g_profile.gpu_clock_path, kMaliClockNode);
-    set_path(g_profile.gpu_load_path, kMaliLoadNode);
-    shared_root().write(kMaliClockNode, "500\n");
-    shared_root().write(kMaliLoadNode, "97\n");
+    set_path(g_profile.gpu_clock_path, kMali14acClockNode);
+    set_path(g_profile.gpu_load_path, kMali14acLoadNode);
+    shared_root().write(kMali14acClockNode, "500\n");
+    shared_root().write(kMali14acLoadNode, "97\n");
     int64_t clock = 0;
     uint64_t load = 0;
     ASSERT_TRUE(read_gpu_clock(&clock));
     EXPECT_EQ(clock, 500);
     ASSERT_TRUE(read_gpu_load(&load));
     EXPECT_EQ(load, 97u);
-    shared_root().write(kMaliLoadNode, "333\n");
+    shared_root().write(kMali14acLoadNode, "333\n");
     EXPECT_FALSE(read_gpu_load(&load));
 }
 
@@ -284,10 +281,10 @@ TEST_F(Readings, LeftoverNodesOfAnUnknownBoardGiveNoLoad) {
     // A later initialisation on an unknown board keeps the GPU nodes of an
     // earlier one; there is no load rule for it.
     set_platform("msm8998");
-    set_path(g_profile.gpu_clock_path, kClockNode);
-    set_path(g_profile.gpu_load_path, kBusyNode);
-    shared_root().write(kClockNode, "414000000\n");
-    shared_root().write(kBusyNode, "50 100\n");
+    set_path(g_profile.gpu_clock_path, kKgslClockNode);
+    set_path(g_profile.gpu_load_path, kKgslBusyNode);
+    shared_root().write(kKgslClockNode, "414000000\n");
+    shared_root().write(kKgslBusyNode, "50 100\n");
     set_platform("unknown");
     int64_t clock = 0;
     uint64_t load = 0;
@@ -298,7 +295,7 @@ TEST_F(Readings, LeftoverNodesOfAnUnknownBoardGiveNoLoad) {
 
 TEST_F(Readings, CpuFreqFailureTable) {
     set_platform("sdm845");
-    set_path(g_profile.cpufreq_path, kFreqNode);
+    set_path(g_profile.cpufreq_path, kCpu4FreqNode);
     struct node_case {
         const char* what;
         enum { FILE, MISSING, DANGLING, DIRECTORY, FIFO, ZERO } node;
@@ -320,15 +317,17 @@ TEST_F(Readings, CpuFreqFailureTable) {
     for (const node_case& c : cases) {
         SCOPED_TRACE(c.what);
         switch (c.node) {
-            case node_case::FILE: shared_root().write(kFreqNode, c.content); break;
-            case node_case::MISSING: shared_root().remove(kFreqNode); break;
-            case node_case::DANGLING: shared_root().symlink("/nonexistent/freq", kFreqNode); break;
-            case node_case::DIRECTORY: shared_root().make_dir(kFreqNode); break;
-            case node_case::FIFO:
-                shared_root().remove(kFreqNode);
-                ASSERT_EQ(mkfifo((shared_root().path() + kFreqNode).c_str(), 0600), 0);
+            case node_case::FILE: shared_root().write(kCpu4FreqNode, c.content); break;
+            case node_case::MISSING: shared_root().remove(kCpu4FreqNode); break;
+            case node_case::DANGLING:
+                shared_root().symlink("/nonexistent/freq", kCpu4FreqNode);
                 break;
-            case node_case::ZERO: shared_root().symlink("/dev/zero", kFreqNode); break;
+            case node_case::DIRECTORY: shared_root().make_dir(kCpu4FreqNode); break;
+            case node_case::FIFO:
+                shared_root().remove(kCpu4FreqNode);
+                ASSERT_EQ(mkfifo((shared_root().path() + kCpu4FreqNode).c_str(), 0600), 0);
+                break;
+            case node_case::ZERO: shared_root().symlink("/dev/zero", kCpu4FreqNode); break;
         }
         uint64_t freq = 777;
         EXPECT_EQ(read_cpu_freq(&freq), c.ok);
@@ -336,7 +335,8 @@ TEST_F(Readings, CpuFreqFailureTable) {
             EXPECT_EQ(freq, c.freq);
         }
     }
-    EXPECT_STREQ(g_profile.cpufreq_path, kFreqNode) << "only the probing boards change the node";
+    EXPECT_STREQ(g_profile.cpufreq_path, kCpu4FreqNode)
+            << "only the probing boards change the node";
 }
 
 TEST_F(Readings, ProbingBoardsReadTheProbedCpu) {
@@ -400,14 +400,14 @@ TEST_F(Readings, NodeReadsAgreeWithTheParsers) {
     for (const platform_kind kind : {PLATFORM_EIGHT_CPU, PLATFORM_CHIP_FAMILY}) {
         if (kind == PLATFORM_EIGHT_CPU) set_platform("sdm660");
         else set_platform("zorvex", "zorvex2100");
-        set_path(g_profile.gpu_clock_path, kClockNode);
-        set_path(g_profile.gpu_load_path, kBusyNode);
-        set_path(g_profile.cpufreq_path, kFreqNode);
+        set_path(g_profile.gpu_clock_path, kKgslClockNode);
+        set_path(g_profile.gpu_load_path, kKgslBusyNode);
+        set_path(g_profile.cpufreq_path, kCpu4FreqNode);
         for (const std::string& bytes : contents) {
             SCOPED_TRACE(::testing::PrintToString(bytes.substr(0, 40)));
-            shared_root().write(kClockNode, bytes);
-            shared_root().write(kBusyNode, bytes);
-            shared_root().write(kFreqNode, bytes);
+            shared_root().write(kKgslClockNode, bytes);
+            shared_root().write(kKgslBusyNode, bytes);
+            shared_root().write(kCpu4FreqNode, bytes);
 
             int64_t clock = -7, parsed_clock = -7;
             EXPECT_EQ(read_gpu_clock(&clock),

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/platform_profile.h"
+#include "sampling/library_state.h"
 #include "sampling/node_reader.h"
 #include "sampling/node_scan.h"
 #include "sampling/parsers.h"
@@ -356,7 +357,7 @@ TEST(ScanEquivalence, LineReadingsMatchTheReferenceAcrossReads) {
             }
         }
     }
-    g_profile = platform_profile{};
+    reset_library_state();
 }
 
 }  // namespace

@@ -24,26 +24,20 @@
 #include "sampling/sampling.h"
 #include "tests/support/counting_allocator.h"
 #include "tests/support/fixture_root.h"
+#include "tests/support/kernel_nodes.h"
 #include "tests/support/library_state.h"
 #include "tests/support/stderr_capture.h"
 
 namespace android {
 namespace {
 
+using namespace testing::nodes;
+
 using std::string_literals::operator""s;
 using testing::reset_library_state;
 using testing::shared_root;
 
 constexpr int kTicks = 200;
-
-constexpr char kKgslClock[] = "/sys/class/kgsl/kgsl-3d0/gpuclk";
-constexpr char kKgslBusy[] = "/sys/class/kgsl/kgsl-3d0/gpubusy";
-constexpr char kMaliClock[] = "/sys/devices/platform/13900000.mali/clock";
-constexpr char kMaliLoad[] = "/sys/devices/platform/13900000.mali/utilization";
-constexpr char kOnlineNode[] = "/sys/devices/system/cpu/online";
-constexpr char kProcStat[] = "/proc/stat";
-constexpr char kSchedstat[] = "/proc/schedstat";
-constexpr char kHeavyNode[] = "/sys/class/ulk/ulk_heavy_cpu/heavy_task_cpu";
 
 int open_descriptors() {
     int n = 0;
@@ -55,21 +49,12 @@ int open_descriptors() {
 }
 
 std::string proc_stat() {
-    std::string s = "cpu  4000 0 0 4000 0 0 0 0 0 0\n";
+    std::string lines;
     for (int cpu = 0; cpu < 8; ++cpu) {
-        s += "cpu" + std::to_string(cpu) + " " + std::to_string(900 + cpu) + " 0 0 " +
-             std::to_string(100 - cpu) + " 0 0 0 0 0 0\n";
+        lines += testing::proc_stat_cpu_line(cpu, static_cast<uint64_t>(900 + cpu),
+                                             static_cast<uint64_t>(100 - cpu));
     }
-    return s + "intr 1 2 3\nctxt 4\nbtime 5\nprocesses 6\n";
-}
-
-std::string schedstat() {
-    std::string s = "version 15\ntimestamp 4295103421\n";
-    for (int cpu = 0; cpu < 8; ++cpu) {
-        s += "cpu" + std::to_string(cpu) + " 0 0 0 0 0 0 1592470372473 186343233553 89402\n";
-        s += "domain0 ff 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n";
-    }
-    return s;
+    return testing::proc_stat(lines);
 }
 
 struct platform_setup {
@@ -86,19 +71,19 @@ struct platform_setup {
 };
 
 const platform_setup kPlatforms[] = {
-    {"four-cpu", "msm8996", "", kKgslClock, kKgslBusy,
+    {"four-cpu", "msm8996", "", kKgslClockNode, kKgslBusyNode,
      "/sys/devices/system/cpu/cpu2/cpufreq/scaling_cur_freq", "500000000\n", "990 1000\n", "", true},
-    {"eight-cpu", "sdm845", "", kKgslClock, kKgslBusy,
+    {"eight-cpu", "sdm845", "", kKgslClockNode, kKgslBusyNode,
      "/sys/devices/system/cpu/cpu4/cpufreq/scaling_cur_freq", "600000000\n", "990 1000\n", "", true},
-    {"eight-cpu probing", "msm8976", "", kKgslClock, kKgslBusy,
+    {"eight-cpu probing", "msm8976", "", kKgslClockNode, kKgslBusyNode,
      "/sys/devices/system/cpu/cpu4/cpufreq/scaling_cur_freq", "600000000\n", "990 1000\n",
      "0-3,6-7\n", true},
-    {"eight-cpu probing past the table", "msm8952", "", kKgslClock, kKgslBusy,
+    {"eight-cpu probing past the table", "msm8952", "", kKgslClockNode, kKgslBusyNode,
      "/sys/devices/system/cpu/cpu4/cpufreq/scaling_cur_freq", "600000000\n", "990 1000\n",
      "0-9\n", true},
-    {"chip family", "zorvex", "zorvex3200", kMaliClock, kMaliLoad,
+    {"chip family", "zorvex", "zorvex3200", kMali139ClockNode, kMali139LoadNode,
      "/sys/devices/system/cpu/cpu4/cpufreq/scaling_cur_freq", "500\n", "99\n", "", true},
-    {"another board after an initialisation", "unknown", "", kKgslClock, kKgslBusy,
+    {"another board after an initialisation", "unknown", "", kKgslClockNode, kKgslBusyNode,
      "/sys/devices/system/cpu/cpu4/cpufreq/scaling_cur_freq", "600000000\n", "990 1000\n", "", false},
 };
 
@@ -119,8 +104,8 @@ void lay_device(const platform_setup& p) {
     }
     if (p.online[0] != '\0') shared_root().write(kOnlineNode, p.online);
     shared_root().write(kProcStat, proc_stat());
-    shared_root().write(kSchedstat, schedstat());
-    shared_root().write(kHeavyNode, "7\n");
+    shared_root().write(kSchedstat, testing::schedstat(8));
+    shared_root().write(kHeavyTaskNode, "7\n");
 }
 
 struct variant {
@@ -135,7 +120,7 @@ const std::string k50Digits(50, '9');
 
 void write_everywhere(const platform_setup& p, const std::string& bytes) {
     for (const char* node : {p.clock_node, p.load_node, p.cpufreq_node, kProcStat, kSchedstat,
-                             kHeavyNode}) {
+                             kHeavyTaskNode}) {
         shared_root().write(node, bytes);
     }
     for (int cpu = 0; cpu < 8; ++cpu) shared_root().write(cpufreq_node_table[cpu], bytes);
@@ -173,7 +158,7 @@ const variant kVariants[] = {
     {"/proc/schedstat missing", [](const platform_setup&) { shared_root().remove(kSchedstat); },
      false},
     {"heavy-task node a directory",
-     [](const platform_setup&) { shared_root().make_dir(kHeavyNode); }, false},
+     [](const platform_setup&) { shared_root().make_dir(kHeavyTaskNode); }, false},
     {"binary everywhere", [](const platform_setup& p) { write_everywhere(p, kBinary); }, false},
     {"fifty digits everywhere",
      [](const platform_setup& p) { write_everywhere(p, k50Digits + " " + k50Digits + "\n"); },
@@ -245,9 +230,6 @@ TEST(TickResources, NoAllocationAndNoDescriptorLeftOnAnyTick) {
 // initialisation returns, with what an empty or a truncated file gives, and
 // leaves nothing open
 
-constexpr char kKernelMaxNode[] = "/sys/devices/system/cpu/kernel_max";
-constexpr char kBuildProp[] = "/system/build.prop";
-
 void make_fifo(const char* node) {
     shared_root().write(node, "");  // its directory
     shared_root().remove(node);
@@ -274,7 +256,7 @@ const hostile_case kHostileNodes[] = {
     {"FIFO at the CPU frequency nodes", fifo_at_cpufreq_nodes, true, false},
     {"FIFO at /proc/stat", [](const platform_setup&) { make_fifo(kProcStat); }, false, true},
     {"FIFO at /proc/schedstat", [](const platform_setup&) { make_fifo(kSchedstat); }, false, false},
-    {"FIFO at the heavy-task node", [](const platform_setup&) { make_fifo(kHeavyNode); }, false,
+    {"FIFO at the heavy-task node", [](const platform_setup&) { make_fifo(kHeavyTaskNode); }, false,
      false},
     {"FIFO at the online list", [](const platform_setup&) { make_fifo(kOnlineNode); }, false, false},
     {"/dev/zero behind /proc/stat and /proc/schedstat",
@@ -291,7 +273,7 @@ const hostile_case kHostileNodes[] = {
      false, false},
     {"/dev/zero behind every whole-value node",
      [](const platform_setup& p) {
-         for (const char* node : {p.clock_node, p.load_node, p.cpufreq_node, kHeavyNode, kOnlineNode}) {
+         for (const char* node : {p.clock_node, p.load_node, p.cpufreq_node, kHeavyTaskNode, kOnlineNode}) {
              shared_root().symlink("/dev/zero", node);
          }
          for (int cpu = 0; cpu < 8; ++cpu) shared_root().symlink("/dev/zero", cpufreq_node_table[cpu]);
@@ -304,7 +286,7 @@ const hostile_case kHostileNodes[] = {
      false, true},
     {"/proc/schedstat past its cap",
      [](const platform_setup&) {
-         shared_root().write(kSchedstat, std::string(kSchedstatReadCap, ' ') + schedstat());
+         shared_root().write(kSchedstat, std::string(kSchedstatReadCap, ' ') + testing::schedstat(8));
      },
      false, false},
     {"GPU clock past the attribute cap",

@@ -19,7 +19,9 @@ sh "$zelm" replay "$work/long.trace" --out "$work/quiet" --no-plot > /dev/null 2
 
 # A terminal (script gives the replay a pty): progress lines.
 if command -v script >/dev/null 2>&1; then
-    script -qec "sh '$zelm' replay '$work/long.trace' --out '$work/tty' --no-plot" "$work/typescript" > /dev/null 2>&1
+    # -e: script exits with the replay's status.
+    script -qec "sh '$zelm' replay '$work/long.trace' --out '$work/tty' --no-plot" "$work/typescript" > /dev/null 2>&1 \
+        && pass || fail "replay on a terminal: $(tail -n 5 "$work/typescript")"
     grep -q 'replay: [0-9]*/6000 ticks' "$work/typescript" && pass || fail "no progress on a terminal"
 fi
 

@@ -48,7 +48,8 @@ done
 
 # The trace's own comments explain ticks the library never completes: before init.
 out2=$work/before-init
-sh "$zelm" replay "$repo/scenarios/e2e/tick-before-init.scn" --out "$out2" --no-plot > /dev/null 2>&1
+sh "$zelm" replay "$repo/scenarios/e2e/tick-before-init.scn" --out "$out2" --no-plot > "$work/before-init.out" 2>&1 \
+    && pass || fail "replay of tick-before-init: $(cat "$work/before-init.out")"
 grep -qx '20,19000,0,,,,,,,100,710,2457600,4,,,0,' "$out2/ticks.csv" && pass || fail "tick 20 before init"
 grep -q '^21,20000,1,12,12,13,12,13,49,' "$out2/ticks.csv" && pass || fail "tick 21 measures since boot"
 [ ! -e "$out2/timeline.png" ] && pass || fail "--no-plot drew a plot"

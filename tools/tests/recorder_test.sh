@@ -104,6 +104,8 @@ pid=$!
 sleep 1
 kill -TERM "$pid"
 wait "$pid"
+status=$?
+[ "$status" = 0 ] && pass || fail "a stopped recording exited with status $status"
 [ "$(tail -n 1 "$work/stopped.trace")" = end ] && pass || fail "a stopped recording has no end line"
 check "a stopped recording reads back" sh "$zelm" validate "$work/stopped.trace"
 
