@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "detect/detector_state.h"
+#include "os/zelm_trace.h"
 #include "platform/platform_profile.h"
 #include "sampling/library_state.h"
 #include "sampling/sampling.h"
@@ -106,6 +107,18 @@ void lay_device(const bench_device& d, stat_source source) {
     platform_identify();
     // No tick may report while it is timed.
     change_load_detect_parameter(INT32_MAX, INT32_MAX);
+}
+
+std::string trace_marker_path() { return bench_root() + kTraceMarkerNode; }
+
+bool set_trace_marker(bool on) {
+    if (on) {
+        fixture().write(kTraceMarkerNode, "");
+    } else {
+        fixture().remove(kTraceMarkerNode);
+    }
+    host_trace_forget();
+    return trace_counters_enabled() == on;
 }
 
 std::vector<std::string> tick_nodes(const bench_device& d) {

@@ -46,6 +46,12 @@ bool bench_root_is_tmpfs();
 // raises both limits so that no tick reports.
 void lay_device(const bench_device& device, stat_source source);
 
+// Trace counters on (a trace marker laid in the root, and found) or off (no
+// marker). lay_device clears the root, so call this after it; false when
+// the library does not see the state asked for.
+bool set_trace_marker(bool on);
+std::string trace_marker_path();
+
 // The device paths that one complete tick opens, in the order it opens them.
 std::vector<std::string> tick_nodes(const bench_device& device);
 // A device path as the library opens it: under the root.

@@ -8,7 +8,8 @@
 #
 # Exits 1 when a tick allocates, leaks a descriptor, opens a node the floor
 # does not (or misses one), or makes more than one open, one read and one close
-# per node.
+# per node. The "fixture traced" runs have a trace marker in the root: there
+# each counter line may cost one write, and nothing else may change.
 set -eu
 cd "$(dirname "$0")/.."
 build=${1:-build/bench}
@@ -28,8 +29,12 @@ status=0
 echo "system calls per complete tick ($ticks ticks each, strace; fixture root in tmpfs)"
 echo
 for device in msm8998 msm8976 msm8996 zorvex3200; do
-    for source in fixture host-proc-stat; do
-        if ! strace -qq -o "$work/trace" "$driver" "$device" "$source" "$ticks" >"$work/out"; then
+    for mode in fixture host-proc-stat "fixture traced"; do
+        source=${mode% traced}
+        traced=""
+        [ "$source" = "$mode" ] || traced=traced
+        # shellcheck disable=SC2086 # $traced is one word or none
+        if ! strace -qq -o "$work/trace" "$driver" "$device" "$source" "$ticks" $traced >"$work/out"; then
             echo "$device/$source: the driver failed:" >&2
             cat "$work/out" >&2
             status=1
@@ -37,7 +42,7 @@ for device in msm8998 msm8976 msm8996 zorvex3200; do
         root=$(sed -n 's/^root //p' "$work/out")
         grep '^floor-node ' "$work/out" | sed 's/^floor-node //' | sort >"$work/floor"
         awk -v ticks="$ticks" -v root="$root" -v floorfile="$work/floor" \
-            -v out="$work/out" -v name="$device/$source" '
+            -v out="$work/out" -v name="$device/$source${traced:+ (traced)}" '
             BEGIN {
                 while ((getline line < floorfile) > 0) { floor[line] = 1; nfloor++ }
                 while ((getline line < out) > 0) {
@@ -70,6 +75,10 @@ for device in msm8998 msm8976 msm8996 zorvex3200; do
                 m = split(order, o, " ")
                 for (i = 1; i <= m; i++) if (o[i] in calls) {
                     line = line sprintf("%s %g  ", o[i], calls[o[i]] / ticks); done[o[i]] = 1
+                }
+                # with counters on, one write per counter line
+                if ("write" in calls && calls["write"] == info["trace-lines"] && info["trace-lines"] > 0) {
+                    line = line sprintf("write %g  ", calls["write"] / ticks); done["write"] = 1
                 }
                 for (i = 1; i <= n; i++) if (!(names[i] in done)) {
                     line = line sprintf("%s %g  ", names[i], calls[names[i]] / ticks)

@@ -25,6 +25,7 @@
 
 #include "bench/bench_devices.h"
 #include "detect/detector_state.h"
+#include "detect/trace_counters.h"
 #include "os/node_file.h"
 #include "platform/platform_profile.h"
 #include "sampling/parsers.h"
@@ -167,6 +168,56 @@ void bm_pair(benchmark::State& state, void (*subject)(), std::vector<std::string
 
 void tick() { load_detect_task(); }
 
+// A complete tick with trace counters on against the same tick with them off,
+// timed in turns as bm_pair does; the marker is switched (and emptied)
+// between the timed batches. Counters: "ratio" of the batches, the time of
+// one traced and one untraced tick, and "lines" published a tick.
+void bm_traced(benchmark::State& state, const bench_device* d) {
+    if (!set_up(state, *d, STAT_FIXTURE)) return;
+    const long reports = reports_sent();
+    std::vector<double> ratios, traced_ns, untraced_ns;
+    using clock = std::chrono::steady_clock;
+    bool traced_first = true;
+    double lines = 0;
+    auto batch = [](bool traced) {
+        if (!set_trace_marker(traced)) return -1.0;
+        const clock::time_point t0 = clock::now();
+        for (int i = 0; i < kPairBatch; ++i) load_detect_task();
+        return std::chrono::duration<double, std::nano>(clock::now() - t0).count();
+    };
+    for (auto _ : state) {
+        const double first = batch(traced_first);
+        const double second = batch(!traced_first);
+        if (first < 0 || second < 0) {
+            state.SkipWithError("the library does not see the trace marker as laid");
+            break;
+        }
+        const bool traced_last = !traced_first;
+        const double on = traced_first ? first : second;
+        const double off = traced_first ? second : first;
+        ratios.push_back(on / off);
+        traced_ns.push_back(on / kPairBatch);
+        untraced_ns.push_back(off / kPairBatch);
+        traced_first = !traced_first;
+        if (lines == 0 && traced_last) {
+            // The marker of the traced batch just run holds its lines.
+            std::FILE* f = std::fopen(trace_marker_path().c_str(), "r");
+            if (f == nullptr) continue;
+            int c;
+            while ((c = std::fgetc(f)) != EOF) lines += c == '\n';
+            std::fclose(f);
+            lines /= kPairBatch;
+        }
+    }
+    set_trace_marker(false);
+    if (!tick_completes()) state.SkipWithError("the tick stopped completing");
+    state.counters["ratio"] = median(ratios);
+    state.counters["traced_ns"] = median(traced_ns);
+    state.counters["untraced_ns"] = median(untraced_ns);
+    state.counters["lines"] = lines;
+    finish(state, tick_nodes(*d).size(), reports);
+}
+
 // ---- the readings, each as the tick calls it
 
 void gpu_clock() {
@@ -213,6 +264,14 @@ void evaluate() {
     sample.heavy_task_cpu = 6;
     benchmark::DoNotOptimize(sample);
     evaluate_tick(sample);
+}
+
+// What the counters cost a tick with tracing off: the check at its end.
+void trace_off() {
+    tick_sample sample;
+    benchmark::DoNotOptimize(sample);
+    trace_tick(sample);
+    benchmark::ClobberMemory();
 }
 
 // The two line-structured parsers over the device's bytes in memory: what
@@ -353,6 +412,7 @@ std::vector<reading_step> reading_steps(const bench_device& d) {
         steps.push_back({"heavy_task", heavy_task, {"/sys/class/ulk/ulk_heavy_cpu/heavy_task_cpu"}});
     }
     steps.push_back({"evaluate_tick", evaluate, {}});
+    steps.push_back({"trace_tick_off", trace_off, {}});
     return steps;
 }
 
@@ -374,6 +434,8 @@ void register_all() {
             add("tick/" + suffix, [=](benchmark::State& st) { bm_tick(st, dp, source); });
             add("floor/" + suffix, [=](benchmark::State& st) { bm_floor(st, nodes, dp, source); });
         }
+        add("traced/" + std::string(d.name) + "/fixture",
+            [=](benchmark::State& st) { bm_traced(st, dp); });
     }
     for (const bench_device& d : bench_devices()) {
         const bench_device* dp = &d;
@@ -448,6 +510,7 @@ class ratio_reporter : public benchmark::ConsoleReporter {
         reading_table(out);
         parse_table(out);
         hostile_table(out);
+        traced_table(out);
         for (const std::string& name : failed_) out << "FAILED: " << name << "\n";
         ConsoleReporter::Finalize();
     }
@@ -563,6 +626,25 @@ class ratio_reporter : public benchmark::ConsoleReporter {
             split(name, &device, &what);
             snprintf(line, sizeof(line), "  %-11s %-29s %12.0f\n", device.c_str(), what.c_str(),
                      time(name));
+            out << line;
+        }
+        out << "\n";
+    }
+
+    void traced_table(std::ostream& out) const {
+        char line[256];
+        out << "complete ticks with trace counters on and off (timed in turns; medians)\n";
+        snprintf(line, sizeof(line), "  %-11s %-29s %9s %9s %9s %7s %7s\n", "device", "kind", "off ns",
+                 "on ns", "extra ns", "ratio", "lines");
+        out << line;
+        for (const std::string& name : g_names) {
+            if (name.compare(0, 7, "traced/") != 0 || time(name) < 0) continue;
+            std::string device, what;
+            split(name, &device, &what);
+            const double off = counter(name, "untraced_ns");
+            const double on = counter(name, "traced_ns");
+            snprintf(line, sizeof(line), "  %-11s %-29s %9.0f %9.0f %9.0f %7.3f %7.0f\n", device.c_str(),
+                     kind_of(device), off, on, on - off, counter(name, "ratio"), counter(name, "lines"));
             out << line;
         }
         out << "\n";

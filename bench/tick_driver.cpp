@@ -4,7 +4,11 @@
 // (every allocation of the process passes through the hooks below) and
 // descriptors left open.
 //
-//   zelm_tick_driver DEVICE fixture|host-proc-stat TICKS
+//   zelm_tick_driver DEVICE fixture|host-proc-stat TICKS [traced]
+//
+// With "traced" a trace marker is laid in the root first, so the ticks
+// publish their counters; the driver then also prints the counter lines the
+// ticks wrote.
 //
 // Prints the root, the floor's nodes (what the tick should open) and the
 // counts; exits 1 when a tick allocated, leaked a descriptor, reported or
@@ -36,8 +40,19 @@ int open_descriptors() {
     return n;
 }
 
+// Lines in the root's trace marker so far (0 without one).
+long trace_lines() {
+    FILE* f = fopen(android::bench::trace_marker_path().c_str(), "r");
+    if (f == nullptr) return 0;
+    long n = 0;
+    int c;
+    while ((c = fgetc(f)) != EOF) n += c == '\n';
+    fclose(f);
+    return n;
+}
+
 int usage() {
-    fprintf(stderr, "usage: zelm_tick_driver DEVICE fixture|host-proc-stat TICKS\n  devices:");
+    fprintf(stderr, "usage: zelm_tick_driver DEVICE fixture|host-proc-stat TICKS [traced]\n  devices:");
     for (const auto& d : android::bench::bench_devices()) fprintf(stderr, " %s", d.name);
     fprintf(stderr, "\n");
     return 2;
@@ -48,7 +63,9 @@ int usage() {
 int main(int argc, char** argv) {
     using namespace android;
     using namespace android::bench;
-    if (argc != 4) return usage();
+    if (argc != 4 && argc != 5) return usage();
+    const bool traced = argc == 5;
+    if (traced && strcmp(argv[4], "traced") != 0) return usage();
     const bench_device* d = find_device(argv[1]);
     if (d == nullptr) return usage();
     stat_source source;
@@ -63,6 +80,10 @@ int main(int argc, char** argv) {
     if (ticks <= 0) return usage();
 
     lay_device(*d, source);
+    if (!set_trace_marker(traced)) {
+        fprintf(stderr, "zelm_tick_driver: the library does not see the trace marker as laid\n");
+        return 1;
+    }
     printf("root %s\n", bench_root().c_str());
     for (const std::string& node : tick_nodes(*d)) printf("floor-node %s\n", node.c_str());
     fflush(stdout);
@@ -71,6 +92,7 @@ int main(int argc, char** argv) {
     // belongs to the per-tick count.
     bool completes = tick_completes();
     const long reports_before = reports_sent();
+    const long lines_before = trace_lines();
 
     const int fds_before = open_descriptors();
     const long allocations_before = android::testing::allocation_count();
@@ -79,6 +101,7 @@ int main(int argc, char** argv) {
     prctl(PR_SET_NAME, "zelm-done", 0, 0, 0);
     const long allocations = android::testing::allocation_count() - allocations_before;
     const int fds_after = open_descriptors();
+    const long lines = trace_lines() - lines_before;
 
     const long reports = reports_sent() - reports_before;
     // Every tick in between met the same nodes as these two.
@@ -88,5 +111,6 @@ int main(int argc, char** argv) {
     printf("heap-allocations %ld\n", allocations);
     printf("descriptors-left-open %d\n", fds_after - fds_before);
     printf("reports %ld\n", reports);
+    printf("trace-lines %ld\n", lines);
     return completes && allocations == 0 && fds_after == fds_before && reports == 0 ? 0 : 1;
 }

@@ -1,5 +1,7 @@
 #include "detect/detector_state.h"
 
+#include "detect/trace_counters.h"
+
 namespace android {
 
 detector_state g_detector;
@@ -7,6 +9,7 @@ detector_state g_detector;
 void change_load_detect_parameter(int32_t trigger_limit, int32_t gpu_heavy_limit) {
     g_detector.trigger_limit = trigger_limit;
     g_detector.gpu_heavy_limit = gpu_heavy_limit;
+    trace_constants();
 }
 
 void reset_load_detect() {

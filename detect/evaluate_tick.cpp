@@ -3,6 +3,7 @@
 #include "detect/detector_state.h"
 #include "detect/load_fluence.h"
 #include "detect/report_port.h"
+#include "detect/trace_counters.h"
 #include "platform/platform_profile.h"
 
 namespace android {
@@ -81,6 +82,8 @@ uint32_t count_full_load_ticks() {
 void evaluate_open_window() {
     detector_state& d = g_detector;
     const uint32_t count = count_full_load_ticks();
+    g_trace.evaluated = true;
+    g_trace.eval_count = count;
     if (calculate_load_fluence(static_cast<int>(count)) == 0) {
         // The machine has already reported LOAD_NORMAL; the report is only
         // sent here if something left the heavy state standing.
@@ -116,6 +119,7 @@ void evaluate_tick(const tick_sample& s) {
     update_gpu_streak(s);
     if (d.gpu_heavy_streak >= d.gpu_heavy_limit) {
         d.gpu_heavy_streak = 0;
+        g_trace.gpu_heavy = true;
         load_detect_sendmsg(GPU_HEAVY);
     }
 

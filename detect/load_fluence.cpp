@@ -2,6 +2,7 @@
 
 #include "detect/detector_state.h"
 #include "detect/report_port.h"
+#include "detect/trace_counters.h"
 
 namespace android {
 
@@ -52,6 +53,7 @@ int __calculate_load_fluence(identify_level level, int count) {
             return 0;
     }
     g_detector.fluence_acc = acc;
+    g_trace.fluence_acc = acc;
     const int32_t state = acc >= history_load_fluence[level] ? 1 : 0;
     return store_reported_state(state);
 }
@@ -73,6 +75,7 @@ int calculate_load_fluence(int count) {
             // loaded ticks for the heavy state to hold.
             const uint32_t n = static_cast<uint32_t>(count);
             g_detector.fluence_acc = n;
+            g_trace.fluence_acc = n;
             if (store_reported_state(n > 9 ? 1 : 0) == 0) {
                 reset_fluence();
                 return 0;

@@ -4,6 +4,7 @@
 #include "os/zelm_log.h"
 
 #include "detect/detector_state.h"
+#include "detect/trace_counters.h"
 #include "jni/monitor_binding.h"
 #include "platform/platform_profile.h"
 #include "sampling/sampling.h"
@@ -15,6 +16,7 @@ namespace android {
 static void nativeLoadDetectInit(JNIEnv* env, jobject obj) {
     bind_monitor(env, obj);
     platform_identify();
+    trace_constants();
 }
 
 static void nativeChangeLoadDetectParameter(JNIEnv* /* env */, jobject /* obj */,

@@ -6,6 +6,8 @@ namespace android {
 
 // Puts back, as a fresh process has them:
 // - g_detector, the detector's record (detect/detector_state.h);
+// - g_trace, the trace counters' per-tick record and whether the constants
+//   are due (detect/trace_counters.h);
 // - g_profile, the platform profile with its resolved rules
 //   (platform/platform_profile.h);
 // - g_cur_samples and g_prev_samples, the core samples (sampling/sampling.h);
@@ -16,7 +18,8 @@ namespace android {
 //
 // Outside the reset: the host's fixture root, which the OS seam reads from
 // ZELM_ROOT once per process by contract (os/zelm_os.h); a reset neither
-// reads it again nor forgets it.
+// reads it again nor forgets it. Likewise the host's trace marker, looked for
+// once per process (os/zelm_trace.h; host_trace_forget for tests).
 //
 // For tests, fuzzers and benchmarks, which run many devices in one process;
 // the library itself never resets (nativeResetLoadDetect is reset_load_detect).

@@ -1,5 +1,6 @@
 // nativeLoadDetectTask: one tick of the detector.
 #include "detect/detector_state.h"
+#include "detect/trace_counters.h"
 #include "platform/platform_profile.h"
 #include "sampling/sampling.h"
 
@@ -10,9 +11,9 @@ void load_detect_task() {
 
     // Any of the three leading readings can end the tick. An ended tick moves
     // no detector state and leaves the core samples for the next complete one.
-    if (!read_gpu_clock(&sample.gpu_clock)) return;
-    if (!read_gpu_load(&sample.gpu_load)) return;
-    if (!read_cpu_freq(&sample.cpu_freq)) return;
+    if (!read_gpu_clock(&sample.gpu_clock)) return trace_tick_ended(TICK_END_GPU_CLOCK);
+    if (!read_gpu_load(&sample.gpu_load)) return trace_tick_ended(TICK_END_GPU_LOAD);
+    if (!read_cpu_freq(&sample.cpu_freq)) return trace_tick_ended(TICK_END_CPU_FREQ);
 
     read_proc_stat();
     compute_core_loads(&sample);  // the chip family's active_cores come from here
@@ -20,6 +21,7 @@ void load_detect_task() {
     read_heavy_task_cpu(&sample);
 
     evaluate_tick(sample);
+    trace_tick(sample);
 }
 
 }  // namespace android

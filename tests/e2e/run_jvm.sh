@@ -8,6 +8,9 @@
 # Each failed check prints one line beginning with "FAIL: ", and the script then
 # exits 1, whatever the JVM printed before.
 # usage: run_jvm.sh JAVA CLASSPATH LIBRARY MAIN_CLASS EXPECTED_LOG [PASS_LINE]
+# ZELM_E2E_TRACE_MARKER, when set, lays an empty trace marker in the root first,
+# so the scenario runs with the library's trace counters on, and checks that
+# the marker then holds counter lines.
 # ZELM_E2E_ENV, when set, holds NAME=VALUE words put into the JVM's environment
 # alone (not the checks'): a sanitizer runtime to preload and its options.
 set -u
@@ -16,6 +19,9 @@ java=$1 classpath=$2 library=$3 main=$4 expected=$5 pass_line=${6:-}
 work=$(mktemp -d "${TMPDIR:-/tmp}/zelm-e2e.XXXXXX") || exit 1
 trap 'rm -rf "$work"' EXIT INT TERM
 mkdir "$work/root"
+if [ -n "${ZELM_E2E_TRACE_MARKER:-}" ]; then
+    mkdir -p "$work/root/sys/kernel/tracing" && : >"$work/root/sys/kernel/tracing/trace_marker"
+fi
 
 # shellcheck disable=SC2086 # ZELM_E2E_ENV is a list of words
 ZELM_ROOT="$work/root" env ${ZELM_E2E_ENV:-} "$java" -Xcheck:jni -Djava.awt.headless=true \
@@ -38,6 +44,10 @@ fi
 # functions ...".
 if grep -n -i -E '(warning|fatal error).*(native method|jni)' "$work/out" "$work/err"; then
     echo "FAIL: the JNI checks complained"
+    status=1
+fi
+if [ -n "${ZELM_E2E_TRACE_MARKER:-}" ] && ! grep -q '^C|[0-9]*|zelm\.' "$work/root/sys/kernel/tracing/trace_marker"; then
+    echo "FAIL: the trace marker holds no counter line"
     status=1
 fi
 sed -n -E 's/^([^ ]+) ([VDIWEF]) [0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}(\.[0-9]+)? +[0-9]+ +[0-9]+ (.*)$/\1 \2 \4/p' \

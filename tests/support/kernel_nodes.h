@@ -29,6 +29,8 @@ constexpr char kMali175ClockNode[] = "/sys/devices/platform/17500000.mali/clock"
 constexpr char kProcStat[] = "/proc/stat";
 constexpr char kSchedstat[] = "/proc/schedstat";
 constexpr char kHeavyTaskNode[] = "/sys/class/ulk/ulk_heavy_cpu/heavy_task_cpu";
+// Where the host library looks for its trace marker.
+constexpr char kTraceMarkerNode[] = "/sys/kernel/tracing/trace_marker";
 
 // CPU `cpu`'s scaling_cur_freq.
 std::string cpufreq_node(int cpu);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "detect/detector_state.h"
+#include "detect/trace_counters.h"
 #include "platform/platform_profile.h"
 #include "sampling/library_state.h"
 #include "sampling/sampling.h"
@@ -30,6 +31,11 @@ TEST(LibraryState, ResetReturnsEveryPieceToAFreshProcess) {
     strcpy(g_profile.cpufreq_path, cpufreq_node_table[7]);
     g_profile.kernel_max = 7;
     g_profile.gpu_clock_floor = 414;
+    g_trace.evaluated = true;
+    g_trace.gpu_heavy = true;
+    g_trace.eval_count = 49;
+    g_trace.fluence_acc = 73;
+    g_trace.constants_pending = false;
     g_cur_samples[3] = {1, 2};
     g_prev_samples[0] = {3, 4};
     int hook_calls = 0;
@@ -70,6 +76,12 @@ TEST(LibraryState, ResetReturnsEveryPieceToAFreshProcess) {
     platform_profile classified = fresh_profile;
     platform_classify(&classified);
     EXPECT_TRUE(classified.rules == fresh_profile.rules);
+
+    EXPECT_FALSE(g_trace.evaluated);
+    EXPECT_FALSE(g_trace.gpu_heavy);
+    EXPECT_EQ(g_trace.eval_count, 0u);
+    EXPECT_EQ(g_trace.fluence_acc, 0u);
+    EXPECT_TRUE(g_trace.constants_pending) << "a fresh process owes the constants to its first tick";
 
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(g_cur_samples[i].idle, 0u);

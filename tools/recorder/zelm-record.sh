@@ -177,34 +177,21 @@ body() {
 board=$(prop ro.board.platform)
 chip=$(prop ro.chipname)
 
+# Every GPU node the library may read that exists here: which of them the
+# library reads on this board and chip is the library's knowledge, not the
+# recorder's, and replay picks them out of the trace by the properties.
 kgsl="/sys/class/kgsl/kgsl-3d0/gpuclk /sys/class/kgsl/kgsl-3d0/gpubusy"
 mali_dirs="/sys/devices/11800000.mali /sys/devices/14ac0000.mali /sys/devices/platform/13900000.mali /sys/devices/platform/17500000.mali"
 gpu=
-case $board in
-    msm8974 | apq8084 | msm8976 | msm8952 | msm8996 | msm8998 | sdm660 | sdm845)
-        gpu=$kgsl
-        ;;
-    zorvex)
-        case $chip in
-            zorvex1100 | tarn1100) d=/sys/devices/11800000.mali ;;
-            zorvex1200 | tarn1200 | zorvex1210 | tarn1210 | zorvex2100 | tarn2100 | zorvex3100 | tarn3100)
-                d=/sys/devices/14ac0000.mali ;;
-            zorvex3200 | tarn3200) d=/sys/devices/platform/13900000.mali ;;
-            zorvex4100) d=/sys/devices/platform/17500000.mali ;;
-            *) d= ;;
-        esac
-        [ -n "$d" ] && gpu="$d/clock $d/utilization"
-        ;;
-esac
-if [ -z "$gpu" ]; then
-    say "ro.board.platform \"$board\" (ro.chipname \"$chip\") is not a platform the library knows; recording every GPU node found"
-    for n in $kgsl; do
-        [ -e "$root$n" ] && gpu="$gpu $n"
-    done
-    for d in $mali_dirs; do
-        [ -e "$root$d/clock" ] && gpu="$gpu $d/clock $d/utilization"
-    done
-fi
+for n in $kgsl; do
+    [ -e "$root$n" ] && gpu="$gpu $n"
+done
+for d in $mali_dirs; do
+    if [ -e "$root$d/clock" ] || [ -e "$root$d/utilization" ]; then
+        gpu="$gpu $d/clock $d/utilization"
+    fi
+done
+[ -n "$gpu" ] || say "no GPU node found (kgsl or Mali): the trace records none, and its ticks end at their first reading"
 
 kernel_max=/sys/devices/system/cpu/kernel_max
 last_cpu=7

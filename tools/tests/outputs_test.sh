@@ -54,4 +54,84 @@ grep -qx '20,19000,0,,,,,,,100,710,2457600,4,,,0,' "$out2/ticks.csv" && pass || 
 grep -q '^21,20000,1,12,12,13,12,13,49,' "$out2/ticks.csv" && pass || fail "tick 21 measures since boot"
 [ ! -e "$out2/timeline.png" ] && pass || fail "--no-plot drew a plot"
 
+# The folder always shows one run: --no-plot removes the plot of an earlier run.
+sh "$zelm" replay "$repo/scenarios/e2e/tick-before-init.scn" --out "$out" --no-plot > /dev/null 2>&1
+[ ! -e "$out/timeline.png" ] && grep -q '^20,19000,0,' "$out/ticks.csv" && pass || fail "--no-plot left the old timeline.png"
+
+# only_files DIR FILE...: DIR holds exactly these files (no temporaries, no lock).
+only_files() {
+    d=$1
+    shift
+    [ "$(ls -A "$d" | sort | tr '\n' ' ')" = "$(printf '%s\n' "$@" | sort | tr '\n' ' ')" ]
+}
+
+# One folder, two runs at once: the first takes it, the second is refused at
+# once, and the folder ends with the first run's set (here a failed run's:
+# its summary and log, tick 5 stalling past its deadline).
+wd=$work/work-dir
+mkdir -p "$wd"
+export ZELM_WORK_DIR="$wd"
+shared=$work/shared
+ZELM_WORKBENCH_SELFTEST_HANG_TICK=5 sh "$zelm" replay "$repo/scenarios/heavy-game.scn" --out "$shared" --tick-timeout 3 \
+    > "$work/a.out" 2> "$work/a.err" &
+first=$!
+i=0
+while [ ! -e "$shared/.zelm-lock" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+sh "$zelm" replay "$repo/scenarios/heavy-game.scn" --out "$shared" > "$work/b.out" 2> "$work/b.err"
+status=$?
+[ "$status" = 2 ] && grep -qF "zelm: $shared: another zelm run (pid $first) is writing its outputs there" "$work/b.err" \
+    && pass || fail "the second run into a held folder: status $status, $(cat "$work/b.err")"
+wait "$first"
+[ $? = 1 ] && only_files "$shared" replay.log summary.txt && grep -q 'tick 5 did not return' "$shared/summary.txt" && pass \
+    || fail "the held folder after the first run: $(ls -A "$shared")"
+
+# Two real runs at once, several times: each either runs or is refused, and
+# the folder's summary and CSV always come from one run.
+try=0
+while [ $try -lt 4 ]; do
+    try=$((try + 1))
+    sh "$zelm" replay "$repo/scenarios/heavy-game.scn" --out "$shared" --trigger-limit 2 > /dev/null 2> "$work/r1.err" &
+    r1=$!
+    sh "$zelm" replay "$repo/scenarios/heavy-game.scn" --out "$shared" --trigger-limit 6 > /dev/null 2> "$work/r2.err"
+    s2=$?
+    wait "$r1"
+    s1=$?
+    case "$s1$s2" in
+        00 | 02 | 20) pass ;;
+        *) fail "race $try: statuses $s1 and $s2: $(cat "$work/r1.err" "$work/r2.err")" ;;
+    esac
+    limit=$(sed -n 's/.*trigger_limit \([0-9]*\).*/\1/p' "$shared/summary.txt")
+    first_heavy=$(sed -n 's/^    tick *\([0-9]*\)  LOAD_HEAVY$/\1/p' "$shared/summary.txt")
+    grep -q "^$first_heavy,.*,LOAD_HEAVY\$" "$shared/ticks.csv" && only_files "$shared" replay.log summary.txt ticks.csv timeline.png \
+        && pass || fail "race $try: summary (trigger_limit $limit, LOAD_HEAVY on $first_heavy) and CSV from different runs"
+done
+
+# A sweep killed mid-way keeps the folder's previous set whole and leaves no work behind.
+cat > "$work/steady.scn" <<'SCN'
+zelm-scenario 1
+platform msm8998
+phase a ticks=40 load=10
+SCN
+sh "$zelm" sweep "$work/steady.scn" --trigger-limit 1,2 --gpu-heavy-limit 5 --out "$work/sweep" > /dev/null 2>&1
+cp "$work/sweep/sweep.csv" "$work/sweep.before"
+ZELM_WORKBENCH_SELFTEST_HANG_TICK=3 sh "$zelm" sweep "$work/steady.scn" --trigger-limit 1-6 --gpu-heavy-limit 5 \
+    --out "$work/sweep" --tick-timeout 600 > /dev/null 2>&1 &
+sweep=$!
+i=0
+# Processes naming the work directory on their command line: the workers
+# (the bracket keeps grep's own command line from matching).
+workers() {
+    grep -ls -- "[/]${wd#/}" /proc/[0-9]*/cmdline 2>/dev/null | wc -l
+}
+while [ "$(workers)" -lt 2 ] && [ $i -lt 150 ]; do sleep 0.1; i=$((i + 1)); done
+kill -TERM "$sweep"
+wait "$sweep"
+[ $? = 143 ] && pass || fail "the killed sweep did not end by its signal"
+only_files "$work/sweep" sweep.csv && cmp -s "$work/sweep.before" "$work/sweep/sweep.csv" && pass \
+    || fail "the killed sweep changed its folder: $(ls -A "$work/sweep")"
+i=0
+while [ "$(workers)" != 0 ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+[ "$(workers)" = 0 ] && pass || fail "workers of the killed sweep still run"
+[ -z "$(ls -A "$wd")" ] && pass || fail "left in the work directory: $(ls -A "$wd")"
+
 finish

@@ -109,6 +109,28 @@ status=$?
 [ "$(tail -n 1 "$work/stopped.trace")" = end ] && pass || fail "a stopped recording has no end line"
 check "a stopped recording reads back" sh "$zelm" validate "$work/stopped.trace"
 
+# The GPU nodes come from what exists, not from a table of boards: a chip-family
+# fixture (zorvex3200's Mali directory) records its Mali nodes and no kgsl
+# node, and the recording replays with every tick complete.
+mali=$work/mali-root
+md=$mali/sys/devices/platform/13900000.mali
+mkdir -p "$mali/system" "$md" "$mali/sys/devices/system/cpu/cpu4/cpufreq"
+printf 'ro.board.platform=zorvex\nro.chipname=zorvex3200\n' > "$mali/system/build.prop"
+printf '7\n' > "$mali/sys/devices/system/cpu/kernel_max"
+printf '455\n' > "$md/clock"
+printf '98\n' > "$md/utilization"
+printf '2000000\n' > "$mali/sys/devices/system/cpu/cpu4/cpufreq/scaling_cur_freq"
+if sh "$recorder" -r "$mali" -n 2 -i 20 > "$work/mali.trace" 2> "$work/mali.err"; then
+    grep -qx "node /sys/devices/platform/13900000.mali/clock" "$work/mali.trace" \
+        && grep -qx "node /sys/devices/platform/13900000.mali/utilization" "$work/mali.trace" && pass \
+        || fail "the Mali nodes are not recorded: $(grep mali "$work/mali.trace")"
+    ! grep -q kgsl "$work/mali.trace" && ! grep -q '14ac0000' "$work/mali.trace" && pass \
+        || fail "GPU nodes that do not exist were recorded"
+    check "the Mali recording reads back" sh "$zelm" validate "$work/mali.trace"
+else
+    fail "the recorder failed on the Mali fixture: $(cat "$work/mali.err")"
+fi
+
 # Bad arguments: a message and status 2, no trace.
 for args in "-i abc" "-n 0" "-d" "-x" "-r $work/nowhere"; do
     # shellcheck disable=SC2086 # split on purpose

@@ -60,6 +60,11 @@ if sh "$zelm" fmt "$t" --out "$work/canonical.trace"; then
     sh "$zelm" lay "$work/canonical.trace" 1 "$work/laid2" && check_laid "$work/laid2" || fail "lay of the canonical trace"
     sh "$zelm" fmt "$work/canonical.trace" > "$work/again.trace" && cmp -s "$work/canonical.trace" "$work/again.trace" \
         && pass || fail "fmt is not stable"
+    # Comments stay where they stood: the header's after the version line, one
+    # between body lines after the node's body.
+    [ "$(sed -n 2p "$work/canonical.trace")" = '# every body form' ] && pass || fail "fmt moved or dropped the header comment"
+    [ "$(grep -B1 -xF '# a comment between body lines' "$work/canonical.trace" | head -n 1)" = '|' ] && pass \
+        || fail "fmt dropped the comment between body lines: $(cat "$work/canonical.trace")"
     # The documented canonical body lines.
     for line in ':7' ':  250  1000' '|  250  1000' '|a\\b\x20' '|1\x092\x0d' ':\x00\xff\x7f\x80' \
                 '|trailing space kept\x20' 'prop ro.chipname a\\bA'; do
@@ -75,8 +80,8 @@ fi
 # A generated trace survives the same round trip byte for byte.
 scn=$repo/scenarios/e2e/node-vanishes.scn
 sh "$zelm" generate "$scn" --out "$work/gen.trace" && sh "$zelm" fmt "$work/gen.trace" > "$work/gen2.trace" \
-    && grep -v '^#' "$work/gen.trace" | cmp -s - "$work/gen2.trace" && pass \
-    || fail "a generated trace is not in canonical form (fmt drops only its comments)"
+    && cmp -s "$work/gen.trace" "$work/gen2.trace" && pass \
+    || fail "a generated trace is not in canonical form (fmt keeps its comments)"
 sh "$zelm" generate "$scn" > "$work/gen-stdout.trace" && cmp -s "$work/gen.trace" "$work/gen-stdout.trace" \
     && pass || fail "generate --out and standard output differ"
 sh "$zelm" lay "$work/gen.trace" 10 "$work/gen-laid" && [ ! -e "$work/gen-laid/sys/class/kgsl/kgsl-3d0/gpuclk" ] \

@@ -9,6 +9,15 @@ import java.nio.file.Path;
 
 /** Reads a text file line by line as raw bytes, counting lines; the last line must end in a newline. */
 final class LineInput implements Closeable {
+    /**
+     * The longest line read. Real lines are far shorter (the longest node line
+     * is /proc/stat's intr line, some kilobytes even with thousands of
+     * interrupts; the writers split node bodies at every line feed and odd
+     * bytes sixteen to a line): a longer one is not a trace or a scenario, and
+     * holding it would only exhaust the memory.
+     */
+    static final int MAX_LINE = 1 << 20;
+
     private final InputStream in;
     final String name;
     private final byte[] buf = new byte[1 << 16];
@@ -52,6 +61,7 @@ final class LineInput implements Closeable {
             if (pos < end) {
                 pos++;
                 number++;
+                if (number == 1) checkStart();
                 return true;
             }
         }
@@ -61,8 +71,21 @@ final class LineInput implements Closeable {
         return false;
     }
 
-    private void append(int from, int to) {
+    /** The usual reasons why a first line that looks right is not. */
+    private void checkStart() throws BadInput {
+        if (length >= 3 && (line[0] & 0xff) == 0xef && (line[1] & 0xff) == 0xbb && (line[2] & 0xff) == 0xbf) {
+            throw new BadInput(name, 1, "starts with a UTF-8 byte order mark (bytes ef bb bf): save the file without one");
+        }
+        if (length >= 2 && (line[0] & 0xff) == 0x1f && (line[1] & 0xff) == 0x8b) {
+            throw new BadInput(name, 1, "is gzip data, and cannot be read as such here");
+        }
+    }
+
+    private void append(int from, int to) throws BadInput {
         int n = to - from;
+        if (length + n > MAX_LINE) {
+            throw new BadInput(name, number + 1, "line longer than " + MAX_LINE + " bytes: not a line of a trace or scenario");
+        }
         if (length + n > line.length) {
             byte[] bigger = new byte[Math.max(line.length * 2, length + n)];
             System.arraycopy(line, 0, bigger, 0, length);

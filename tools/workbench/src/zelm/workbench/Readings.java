@@ -39,13 +39,13 @@ final class Readings {
     Readings(Trace.Header header) {
         platform = header.platform;
         initialised = !header.initManual;
-        for (Trace.Entry e : header.nodes) view.put(e.path, e);
+        for (Trace.Entry e : header.nodes) view.put(e.path(), e);
     }
 
     /** Fills row (one value per column, NONE where unknown) for the tick. */
     void tick(Trace.Tick t, long[] row) {
-        for (Trace.Entry e : t.entries) view.put(e.path, e);
-        for (Trace.Action a : t.actions) if (a.verb.equals("init")) initialised = true;
+        for (Trace.Entry e : t.entries) view.put(e.path(), e);
+        for (Trace.Action a : t.actions) if (a.verb() == Trace.Verb.INIT) initialised = true;
         java.util.Arrays.fill(row, NONE);
 
         // Until init() has selected the GPU nodes every tick ends at its first reading.
@@ -53,12 +53,12 @@ final class Readings {
         boolean known = true;
         // GPU clock
         Trace.Entry clock = view.get(platform.gpuClockNode);
-        if (clock == null || clock.kind == Trace.Kind.ABSENT) {
+        if (clock == null || clock.kind() == Trace.Kind.ABSENT) {
             complete = false;
-        } else if (clock.kind == Trace.Kind.LINK) {
+        } else if (clock.kind() == Trace.Kind.LINK) {
             known = false;
         } else {
-            long[] v = Scan.signed(clock.content, 10);
+            long[] v = Scan.signed(clock.content(), 10);
             if (v == null) {
                 complete = false;
             } else {
@@ -69,14 +69,14 @@ final class Readings {
         }
         // GPU load
         Trace.Entry load = view.get(platform.gpuLoadNode);
-        if (load == null || load.kind == Trace.Kind.ABSENT) {
+        if (load == null || load.kind() == Trace.Kind.ABSENT) {
             complete = false;
-        } else if (load.kind == Trace.Kind.LINK) {
+        } else if (load.kind() == Trace.Kind.LINK) {
             known = false;
         } else {
             long pct;
             if (platform.isKgsl()) {
-                long[] busyTotal = Scan.unsignedPair(load.content, 10);
+                long[] busyTotal = Scan.unsignedPair(load.content(), 10);
                 if (busyTotal == null) {
                     pct = 333;
                 } else {
@@ -87,7 +87,7 @@ final class Readings {
                     else pct = Long.divideUnsigned(busy * 100, total);
                 }
             } else {
-                long[] v = Scan.unsigned(load.content, 10);
+                long[] v = Scan.unsigned(load.content(), 10);
                 pct = v == null ? 333 : v[0];
             }
             if (pct == 333) complete = false;
@@ -97,12 +97,12 @@ final class Readings {
         int freqCpu = freqCpu();
         row[FREQ_CPU] = freqCpu;
         Trace.Entry freq = freqCpu >= 0 && freqCpu < 8 ? view.get(Platform.cpufreq(freqCpu)) : null;
-        if (freq == null || freq.kind == Trace.Kind.ABSENT) {
+        if (freq == null || freq.kind() == Trace.Kind.ABSENT) {
             row[CPU_FREQ] = 0;
-        } else if (freq.kind == Trace.Kind.LINK) {
+        } else if (freq.kind() == Trace.Kind.LINK) {
             known = false;
         } else {
-            long[] v = Scan.unsigned(freq.content, 10);
+            long[] v = Scan.unsigned(freq.content(), 10);
             if (v == null || v[0] == -1L) complete = false;
             else row[CPU_FREQ] = v[0];
         }
@@ -118,8 +118,8 @@ final class Readings {
         Trace.Entry stat = view.get(Platform.STAT);
         long[] idle = new long[4];
         long[] total = new long[4];
-        boolean statKnown = stat == null || stat.kind != Trace.Kind.LINK;
-        if (stat != null && stat.kind == Trace.Kind.CONTENT) slots(stat.content, idle, total);
+        boolean statKnown = stat == null || stat.kind() != Trace.Kind.LINK;
+        if (stat != null && stat.kind() == Trace.Kind.CONTENT) slots(stat.content(), idle, total);
         int active = 0;
         if (statKnown && prevKnown) {
             long max = 0;
@@ -152,8 +152,8 @@ final class Readings {
     private int freqCpu() {
         if (platform.probesOnlineCpu()) {
             Trace.Entry online = view.get(Platform.ONLINE);
-            if (online == null || online.kind != Trace.Kind.CONTENT) return 0;
-            byte[] b = online.content;
+            if (online == null || online.kind() != Trace.Kind.CONTENT) return 0;
+            byte[] b = online.content();
             int first = digit(b, 2);
             if (first == 3) {
                 int second = digit(b, 4);
@@ -163,8 +163,8 @@ final class Readings {
         }
         int kernelMax = 3;
         Trace.Entry km = view.get(Platform.KERNEL_MAX);
-        if (km != null && km.kind == Trace.Kind.CONTENT) {
-            long[] v = Scan.signed(km.content, 2);
+        if (km != null && km.kind() == Trace.Kind.CONTENT) {
+            long[] v = Scan.signed(km.content(), 2);
             if (v != null) kernelMax = (int) v[0];
         }
         if (kernelMax >= 5) return 4;
@@ -209,11 +209,11 @@ final class Readings {
 
     private long onlineCount() {
         Trace.Entry s = view.get(Platform.SCHEDSTAT);
-        if (s == null || s.kind == Trace.Kind.ABSENT) return -1;
-        if (s.kind == Trace.Kind.LINK) return NONE;
+        if (s == null || s.kind() == Trace.Kind.ABSENT) return -1;
+        if (s.kind() == Trace.Kind.LINK) return NONE;
         int cap = platform.kind == Platform.Kind.FOUR_CPU ? 4 : 8;
         int n = 0;
-        byte[] b = s.content;
+        byte[] b = s.content();
         for (int i = 0; i < b.length && n < cap; ) {
             int end = i;
             while (end < b.length && b[end] != '\n') end++;
@@ -228,9 +228,9 @@ final class Readings {
     private long heavyCpu() {
         if (platform.heavyTaskFloor() == 0) return 4;
         Trace.Entry h = view.get(Platform.HEAVY);
-        if (h == null || h.kind == Trace.Kind.ABSENT) return 4;
-        if (h.kind == Trace.Kind.LINK) return NONE;
-        long[] v = Scan.signed(h.content, 11);
+        if (h == null || h.kind() == Trace.Kind.ABSENT) return 4;
+        if (h.kind() == Trace.Kind.LINK) return NONE;
+        long[] v = Scan.signed(h.content(), 11);
         return v == null ? 4 : v[0];
     }
 

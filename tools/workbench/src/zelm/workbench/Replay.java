@@ -10,7 +10,6 @@ import java.util.ArrayList;
 import java.util.List;
 import java.util.Map;
 import java.util.TreeMap;
-import java.util.concurrent.TimeUnit;
 import java.util.function.IntConsumer;
 
 /** One trace made ready for replay, and its replays, each in a JVM of its own. */
@@ -26,6 +25,9 @@ final class Replay {
     final int ticks;
     final Map<Integer, List<Integer>> expected = new TreeMap<>();
     final Table table;  // per-tick readings, or null when not asked for
+    boolean scenario;   // generated from a scenario
+    /** What looks wrong in the input without making it unusable (a cut recording, time going back). */
+    final List<String> warnings = new ArrayList<>();
 
     private Replay(String name, Path trace, Trace.Header header, int ticks, Table table) {
         this.name = name;
@@ -40,20 +42,22 @@ final class Replay {
      * replay starts; a scenario is generated into {@code work} first. With
      * {@code readings} the per-tick readings are kept for the CSV and the plot.
      */
-    static Replay prepare(Path file, String name, Path work, boolean readings, int loopTo)
-            throws BadInput, IOException {
+    static Replay prepare(String name, Path work, boolean readings, int loopTo) throws BadInput, IOException {
+        Path file = InputFile.resolve(name, work);
         Path trace = file;
         String first = LineInput.firstLine(file, name);
-        if (first.startsWith(Scenario.MAGIC)) {
-            Scenario s = Scenario.parse(file, name);
+        boolean scenario = first.startsWith(Scenario.MAGIC);
+        if (scenario) {
+            SyntheticDevice device = new SyntheticDevice(ScenarioParser.parse(file, name));
+            Space.ensureWork(work, device.estimateBytes(loopTo), name, "its trace of " + device.ticks(loopTo) + " ticks");
             trace = work.resolve("generated.trace");
             try (OutputStream out = new BufferedOutputStream(Files.newOutputStream(trace), 1 << 16)) {
-                s.generate(new TraceWriter(out), loopTo);
+                device.generate(new TraceWriter(out), loopTo);
             }
         } else if (loopTo > 0) {
             throw new BadInput(name, 1, "only a scenario can be looped to a length");
         }
-        try (TraceReader r = new TraceReader(trace, trace == file ? name : name + " (generated)")) {
+        try (TraceReader r = new TraceReader(trace, scenario ? name + " (generated)" : name)) {
             Trace.Header h = r.header();
             Table table = readings ? new Table() : null;
             Readings model = readings ? new Readings(h) : null;
@@ -70,13 +74,15 @@ final class Replay {
             }
             Replay p = new Replay(name, trace, h, r.ticksRead(), table);
             p.expected.putAll(expected);
+            p.scenario = scenario;
+            p.warnings.addAll(r.warnings());
             return p;
         }
     }
 
     /** What one replay produced. */
     static final class Result {
-        final int[] param;
+        final Limits param;  // null: the library's defaults
         final TreeMap<Integer, int[]> reports = new TreeMap<>();
         int ticks;
         long nanos;
@@ -85,7 +91,7 @@ final class Replay {
         int logLines;
         final List<String> jniWarnings = new ArrayList<>();
 
-        Result(int[] param) {
+        Result(Limits param) {
             this.param = param;
         }
 
@@ -96,16 +102,21 @@ final class Replay {
         }
     }
 
+    /** How long one tick (laying its nodes, its actions and the library's tick) may take. */
+    long tickDeadlineMs = 10_000;
+    /** How long the worker may take to start: the JVM, the library's load and init. */
+    static final long START_DEADLINE_MS = 60_000;
+
     /**
      * Replays the trace in a fresh JVM run with -Xcheck:jni, its fixture root
-     * under {@code dir}. {@code progress}, if not null, is told the ticks done.
+     * under {@code dir} (removed when the run ends). {@code progress}, if not
+     * null, is told the ticks done.
      */
-    Result run(String library, int[] param, Path dir, IntConsumer progress) throws IOException, InterruptedException {
+    Result run(String library, Limits param, Path dir, IntConsumer progress) throws IOException, InterruptedException {
         Result res = new Result(param);
         Path root = dir.resolve("root");
-        Files.createDirectories(root);
         Path result = dir.resolve("reports");
-        Path progressFile = dir.resolve("progress");
+        Path beat = dir.resolve("heartbeat");
         res.log = dir.resolve("replay.log");
 
         List<String> cmd = new ArrayList<>();
@@ -119,35 +130,48 @@ final class Replay {
         cmd.add(trace.toString());
         cmd.add(library);
         cmd.add(result.toString());
+        cmd.add(beat.toString());
         if (param != null) {
             cmd.add("--param");
-            cmd.add(Integer.toString(param[0]));
-            cmd.add(Integer.toString(param[1]));
+            cmd.add(Integer.toString(param.triggerLimit()));
+            cmd.add(Integer.toString(param.gpuHeavyLimit()));
         }
-        if (progress != null) {
-            Files.write(progressFile, new byte[0]);
-            cmd.add("--progress");
-            cmd.add(progressFile.toString());
-        }
-        ProcessBuilder pb = new ProcessBuilder(cmd);
+        Heartbeat[] heartbeat = new Heartbeat[1];
+        int exit;
+        int stuck = -1;  // the tick past its deadline
         // The library reads ZELM_ROOT once, at its first node open: it must be in
         // the environment the JVM starts with.
-        pb.environment().put("ZELM_ROOT", root.toString());
-        pb.redirectErrorStream(true);
-        pb.redirectOutput(res.log.toFile());
-        pb.redirectInput(ProcessBuilder.Redirect.from(new java.io.File("/dev/null")));
-        Process p = pb.start();
-        try {
-            while (!p.waitFor(200, TimeUnit.MILLISECONDS)) {
-                if (progress != null) {
-                    String s = new String(Files.readAllBytes(progressFile), StandardCharsets.US_ASCII).trim();
-                    if (s.matches("[0-9]+")) progress.accept(Integer.parseInt(s));
+        try (Worker w = Shutdown.unlessEnding(() -> {
+            Files.createDirectories(root);
+            heartbeat[0] = Heartbeat.open(beat);
+            return Worker.start(cmd, Map.of("ZELM_ROOT", root.toString()), res.log);
+        })) {
+            int seen = 0;
+            long since = System.nanoTime();
+            while (!w.waitFor(50)) {
+                int tick = heartbeat[0].get();
+                long now = System.nanoTime();
+                if (tick != seen) {
+                    seen = tick;
+                    since = now;
+                    if (progress != null) progress.accept(Math.max(0, tick - 1));
+                } else if ((now - since) / 1_000_000 > (tick == 0 ? Math.max(START_DEADLINE_MS, tickDeadlineMs) : tickDeadlineMs)) {
+                    stuck = tick;
+                    w.kill();
+                    break;
                 }
             }
+            exit = w.exitValue();
         } finally {
-            if (p.isAlive()) p.destroyForcibly();
+            WorkDir.delete(root);
         }
-        int exit = p.exitValue();
+        if (stuck >= 0) {
+            res.failure = stuck == 0
+                ? "the replaying JVM did not reach tick 1 within " + seconds(Math.max(START_DEADLINE_MS, tickDeadlineMs))
+                  + " (starting, loading the library, init); it was killed"
+                : "tick " + stuck + " did not return within " + seconds(tickDeadlineMs) + "; the replaying JVM was killed. "
+                  + "The tick's node set: " + nodeSet(stuck);
+        }
 
         List<String> log = Files.readAllLines(res.log, StandardCharsets.ISO_8859_1);
         res.logLines = log.size();
@@ -176,7 +200,9 @@ final class Replay {
                 }
             }
         }
-        if (res.failure == null && exit != 0) {
+        if (stuck >= 0) {
+            // the deadline's message stands
+        } else if (res.failure == null && exit != 0) {
             res.failure = "the replaying JVM exited with status " + exit + (exit > 128 ? " (killed by signal " + (exit - 128) + ")" : "");
         } else if (res.failure == null && !done) {
             res.failure = "the replaying JVM stopped before the end of the trace";
@@ -186,6 +212,34 @@ final class Replay {
             res.failure = res.failure == null ? jni : jni + "; and " + res.failure;
         }
         return res;
+    }
+
+    private static String seconds(long ms) {
+        return ms % 1000 == 0 ? ms / 1000 + " s" : String.format("%.1f s", ms / 1000.0);
+    }
+
+    /** The nodes a tick gives, and how, for a message about that tick. */
+    String nodeSet(int number) {
+        try (TraceReader r = new TraceReader(trace, name)) {
+            Trace.Tick t;
+            while ((t = r.next()) != null) {
+                if (t.number != number) continue;
+                List<String> out = new ArrayList<>();
+                for (Trace.Entry e : t.entries) {
+                    switch (e.kind()) {
+                        case CONTENT -> out.add(e.path() + " (" + e.content().length + " bytes)");
+                        case ABSENT -> out.add(e.path() + " (absent)");
+                        case LINK -> out.add(e.path() + " (link to " + e.target() + ")");
+                        default -> throw new IllegalStateException();
+                    }
+                }
+                if (!t.actions.isEmpty()) out.add("then do " + t.actions);
+                return out.isEmpty() ? "no nodes" : String.join(", ", out);
+            }
+        } catch (BadInput | IOException e) {
+            return "(unreadable: " + e.getMessage() + ")";
+        }
+        return "(no such tick)";
     }
 
     /** The last lines of a replay's log, for a failure message. */

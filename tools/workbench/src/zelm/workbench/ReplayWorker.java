@@ -3,7 +3,6 @@ package zelm.workbench;
 import com.android.server.zelm.LoadDetectMonitor;
 
 import java.io.BufferedWriter;
-import java.io.RandomAccessFile;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
@@ -16,7 +15,10 @@ import java.nio.file.Path;
  * the process. The controlling workbench reads the result; it has already
  * checked the trace, so a bad trace here is a fault of the caller.
  *
- * Usage: ReplayWorker TRACE LIBRARY RESULT [--param T G] [--progress FILE]
+ * It stores the number of the tick it is on in HEARTBEAT (see Heartbeat),
+ * and ends as soon as the tool's end of its standard input closes.
+ *
+ * Usage: ReplayWorker TRACE LIBRARY RESULT HEARTBEAT [--param T G]
  */
 public final class ReplayWorker {
     private final FixtureRoot root;
@@ -26,18 +28,16 @@ public final class ReplayWorker {
     }
 
     public static void main(String[] args) throws Exception {
-        if (args.length < 3) {
-            System.err.println("usage: ReplayWorker TRACE LIBRARY RESULT [--param T G] [--progress FILE]");
+        Worker.watchLifeline();
+        if (args.length < 4) {
+            System.err.println("usage: ReplayWorker TRACE LIBRARY RESULT HEARTBEAT [--param T G]");
             System.exit(2);
         }
-        int[] param = null;
-        Path progress = null;
-        for (int i = 3; i < args.length; i++) {
+        Limits param = null;
+        for (int i = 4; i < args.length; i++) {
             if (args[i].equals("--param")) {
-                param = new int[] {Integer.parseInt(args[i + 1]), Integer.parseInt(args[i + 2])};
+                param = new Limits(Integer.parseInt(args[i + 1]), Integer.parseInt(args[i + 2]));
                 i += 2;
-            } else if (args[i].equals("--progress")) {
-                progress = Path.of(args[++i]);
             } else {
                 throw new IllegalArgumentException("unknown option " + args[i]);
             }
@@ -48,14 +48,17 @@ public final class ReplayWorker {
             // Lets the workbench's own tests see that a JNI warning fails a run.
             System.out.println("WARNING in native method: selftest of the JNI warning check");
         }
-        new ReplayWorker(Path.of(rootEnv)).run(Path.of(args[0]), args[1], Path.of(args[2]), param, progress);
+        String hang = System.getenv("ZELM_WORKBENCH_SELFTEST_HANG_TICK");
+        // Lets the workbench's own tests see a tick that never returns.
+        int hangTick = hang == null ? -1 : Integer.parseInt(hang);
+        new ReplayWorker(Path.of(rootEnv)).run(Path.of(args[0]), args[1], Path.of(args[2]), Heartbeat.open(Path.of(args[3])),
+                                               param, hangTick);
     }
 
-    private void run(Path tracePath, String library, Path resultPath, int[] param, Path progressPath)
+    private void run(Path tracePath, String library, Path resultPath, Heartbeat heartbeat, Limits param, int hangTick)
             throws Exception {
         try (TraceReader trace = new TraceReader(tracePath, tracePath.toString());
-             BufferedWriter result = Files.newBufferedWriter(resultPath, StandardCharsets.US_ASCII);
-             RandomAccessFile progress = progressPath == null ? null : new RandomAccessFile(progressPath.toFile(), "rw")) {
+             BufferedWriter result = Files.newBufferedWriter(resultPath, StandardCharsets.US_ASCII)) {
             Trace.Header h = trace.header();
             root.properties(h);
             for (Trace.Entry e : h.nodes) root.lay(e);
@@ -64,20 +67,23 @@ public final class ReplayWorker {
             final StringBuilder reports = new StringBuilder();
             LoadDetectMonitor monitor = new LoadDetectMonitor((m, state) -> reports.append(' ').append(state));
             if (!h.initManual) monitor.init();
-            int[] p = param != null ? param : h.param;
-            if (p != null) monitor.changeParameter(p[0], p[1]);
+            Limits p = param != null ? param : h.param;
+            if (p != null) monitor.changeParameter(p.triggerLimit(), p.gpuHeavyLimit());
 
             long start = System.nanoTime();
             int ticks = 0;
             Trace.Tick t;
             while ((t = trace.next()) != null) {
+                heartbeat.set(t.number);
                 for (Trace.Entry e : t.entries) root.lay(e);
+                if (t.number == hangTick) Thread.sleep(Long.MAX_VALUE);
                 reports.setLength(0);
                 for (Trace.Action a : t.actions) {
-                    switch (a.verb) {
-                        case "init": monitor.init(); break;
-                        case "reset": monitor.reset(); break;
-                        default: monitor.changeParameter(a.triggerLimit, a.gpuHeavyLimit);
+                    switch (a.verb()) {
+                        case INIT -> monitor.init();
+                        case RESET -> monitor.reset();
+                        case PARAM -> monitor.changeParameter(a.limits().triggerLimit(), a.limits().gpuHeavyLimit());
+                        default -> throw new IllegalStateException("unknown action " + a.verb());
                     }
                 }
                 try {
@@ -93,10 +99,6 @@ public final class ReplayWorker {
                     result.write('\n');
                 }
                 ticks = t.number;
-                if (progress != null && (ticks & 255) == 0) {
-                    progress.seek(0);
-                    progress.write((ticks + "\n").getBytes(StandardCharsets.US_ASCII));
-                }
             }
             long nanos = System.nanoTime() - start;
             result.write("done " + ticks + " " + nanos + "\n");

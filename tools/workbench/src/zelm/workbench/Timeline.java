@@ -37,7 +37,8 @@ final class Timeline {
     private static final Color NORMAL_LINE = new Color(30, 140, 60);
     private static final Color GPU_HEAVY = new Color(130, 40, 170);
 
-    static void draw(OutputStream out, Replay replay, Replay.Result result, List<int[]> heavyWindows) throws IOException {
+    static void draw(OutputStream out, Replay replay, Replay.Result result, List<ReplayReport.Window> heavyWindows)
+            throws IOException {
         Replay.Table t = replay.table;
         int n = t.rows;
         int bucket = Math.max(1, (n + MAX_POINTS - 1) / MAX_POINTS);
@@ -93,7 +94,9 @@ final class Timeline {
             sub.setBackgroundPaint(Color.WHITE);
             sub.setDomainGridlinePaint(new Color(220, 220, 220));
             sub.setRangeGridlinePaint(new Color(220, 220, 220));
-            for (int[] w : heavyWindows) sub.addDomainMarker(new IntervalMarker(w[0] - 0.5, w[1] + 0.5, HEAVY), Layer.BACKGROUND);
+            for (ReplayReport.Window w : heavyWindows) {
+                sub.addDomainMarker(new IntervalMarker(w.first() - 0.5, w.end() + 0.5, HEAVY), Layer.BACKGROUND);
+            }
             for (int[] w : runs(t, n)) sub.addDomainMarker(new IntervalMarker(w[0] - 0.5, w[1] + 0.5, ENDED), Layer.BACKGROUND);
         }
         int loadReports = result.count(Trace.LOAD_HEAVY) + result.count(Trace.LOAD_NORMAL);

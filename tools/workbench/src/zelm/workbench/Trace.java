@@ -37,50 +37,63 @@ final class Trace {
 
     enum Kind { CONTENT, ABSENT, LINK }
 
-    /** One node as a header or tick gives it. */
-    static final class Entry {
-        final String path;
-        final Kind kind;
-        final byte[] content;  // CONTENT only
-        final String target;   // LINK only
-        final int line;
-
-        Entry(String path, Kind kind, byte[] content, String target, int line) {
-            this.path = path;
-            this.kind = kind;
-            this.content = content;
-            this.target = target;
-            this.line = line;
-        }
-
+    /**
+     * One node as a header or tick gives it: its content (CONTENT only), the
+     * host path it links to (LINK only), the line it was read from (0 when
+     * generated) and the comment lines that stood before it.
+     */
+    record Entry(String path, Kind kind, byte[] content, String target, int line, List<String> comments) {
         static Entry content(String path, byte[] content) {
-            return new Entry(path, Kind.CONTENT, content, null, 0);
+            return new Entry(path, Kind.CONTENT, content, null, 0, List.of());
         }
 
         static Entry absent(String path) {
-            return new Entry(path, Kind.ABSENT, null, null, 0);
+            return new Entry(path, Kind.ABSENT, null, null, 0, List.of());
         }
 
         static Entry link(String path, String target) {
-            return new Entry(path, Kind.LINK, null, target, 0);
+            return new Entry(path, Kind.LINK, null, target, 0, List.of());
         }
     }
 
-    /** A call into the monitor made before a tick: init, reset or param. */
-    static final class Action {
-        final String verb;
-        final int triggerLimit;
-        final int gpuHeavyLimit;
+    /** What a tick can ask of the monitor before it runs. */
+    enum Verb {
+        INIT("init"), RESET("reset"), PARAM("param");
 
-        Action(String verb, int triggerLimit, int gpuHeavyLimit) {
-            this.verb = verb;
-            this.triggerLimit = triggerLimit;
-            this.gpuHeavyLimit = gpuHeavyLimit;
+        final String word;
+
+        Verb(String word) {
+            this.word = word;
+        }
+
+        /** The verb of a word, or null for a word that is none. */
+        static Verb of(String word) {
+            for (Verb v : values()) if (v.word.equals(word)) return v;
+            return null;
+        }
+    }
+
+    /** A call into the monitor made before a tick; {@code limits} for PARAM only. */
+    record Action(Verb verb, Limits limits, List<String> comments) {
+        Action {
+            if ((verb == Verb.PARAM) != (limits != null)) throw new IllegalArgumentException("param takes limits, and only param");
+        }
+
+        static Action init() {
+            return new Action(Verb.INIT, null, List.of());
+        }
+
+        static Action reset() {
+            return new Action(Verb.RESET, null, List.of());
+        }
+
+        static Action param(Limits limits) {
+            return new Action(Verb.PARAM, limits, List.of());
         }
 
         @Override
         public String toString() {
-            return verb.equals("param") ? "param " + triggerLimit + " " + gpuHeavyLimit : verb;
+            return verb == Verb.PARAM ? verb.word + " " + limits.triggerLimit() + " " + limits.gpuHeavyLimit() : verb.word;
         }
     }
 
@@ -88,10 +101,11 @@ final class Trace {
         String title = "";
         int intervalMs = -1;
         final Map<String, String> props = new LinkedHashMap<>();
-        int[] param;  // trigger_limit, gpu_heavy_limit, or null
+        Limits param;  // null: the library's defaults
         boolean initManual;
         boolean checked;
         final List<Entry> nodes = new ArrayList<>();
+        final List<String> comments = new ArrayList<>();  // comment lines of the header, before its nodes
         Platform platform;
     }
 
@@ -99,8 +113,10 @@ final class Trace {
         int number;
         long timeMs = -1;
         int line;
+        final List<String> comments = new ArrayList<>();        // before the tick line
         final List<Entry> entries = new ArrayList<>();
         final List<Action> actions = new ArrayList<>();
         final List<Integer> expects = new ArrayList<>();
+        final List<String> expectComments = new ArrayList<>();  // before its expect lines
     }
 }

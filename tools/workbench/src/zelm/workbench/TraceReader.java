@@ -4,7 +4,9 @@ import java.io.ByteArrayOutputStream;
 import java.io.Closeable;
 import java.io.IOException;
 import java.nio.file.Path;
+import java.util.ArrayList;
 import java.util.HashMap;
+import java.util.List;
 import java.util.LinkedHashSet;
 import java.util.Map;
 import java.util.Set;
@@ -15,6 +17,13 @@ import java.util.Set;
  * here; a violation is a {@link BadInput} naming the file and line.
  */
 final class TraceReader implements Closeable {
+    /**
+     * The largest node content kept: far above any node the library reads
+     * (a /proc/stat of hundreds of CPUs is some hundred kilobytes), and the
+     * library reads no further into a node than that anyway.
+     */
+    static final int MAX_NODE = 16 << 20;
+
     private final LineInput in;
     private final Trace.Header header = new Trace.Header();
     private boolean headerDone;
@@ -57,6 +66,9 @@ final class TraceReader implements Closeable {
             String line = in.text();
             String word = keyword(line);
             String rest = rest(line);
+            if (!word.equals("tick") && !word.equals("node") && !word.equals("absent") && !word.equals("link")) {
+                header.comments.addAll(takeComments());
+            }
             switch (word) {
                 case "tick":
                     pendingTick = true;
@@ -92,8 +104,8 @@ final class TraceReader implements Closeable {
                 case "param": {
                     String[] p = rest.split(" ", -1);
                     if (p.length != 2) throw in.error("param needs two numbers: TRIGGER_LIMIT GPU_HEAVY_LIMIT");
-                    header.param = new int[] {parseInt(p[0], "trigger limit", Integer.MIN_VALUE, Integer.MAX_VALUE),
-                                              parseInt(p[1], "gpu heavy limit", Integer.MIN_VALUE, Integer.MAX_VALUE)};
+                    header.param = new Limits(parseInt(p[0], "trigger limit", Integer.MIN_VALUE, Integer.MAX_VALUE),
+                                              parseInt(p[1], "gpu heavy limit", Integer.MIN_VALUE, Integer.MAX_VALUE));
                     break;
                 }
                 case "init":
@@ -108,9 +120,9 @@ final class TraceReader implements Closeable {
                 case "absent":
                 case "link": {
                     Trace.Entry e = entry(word, rest);
-                    Integer before = seen.put(e.path, e.line);
+                    Integer before = seen.put(e.path(), e.line());
                     if (before != null) {
-                        throw new BadInput(in.name, e.line, e.path + " is given twice in the header (first on line " + before + ")");
+                        throw new BadInput(in.name, e.line(), e.path() + " is given twice in the header (first on line " + before + ")");
                     }
                     header.nodes.add(e);
                     break;
@@ -158,6 +170,7 @@ final class TraceReader implements Closeable {
 
         Trace.Tick tick = new Trace.Tick();
         tick.line = in.number;
+        tick.comments.addAll(takeComments());
         parseTickLine(tick, rest(in.text()));
         Map<String, Integer> seen = new HashMap<>();
         while (true) {
@@ -181,13 +194,13 @@ final class TraceReader implements Closeable {
                 case "absent":
                 case "link": {
                     Trace.Entry e = entry(word, rest);
-                    Integer before = seen.put(e.path, e.line);
+                    Integer before = seen.put(e.path(), e.line());
                     if (before != null) {
-                        throw new BadInput(in.name, e.line, e.path + " is given twice in tick " + tick.number
+                        throw new BadInput(in.name, e.line(), e.path() + " is given twice in tick " + tick.number
                                            + " (first on line " + before + ")");
                     }
-                    if (tickNodes != null && !tickNodes.contains(e.path)) {
-                        throw new BadInput(in.name, e.line, "tick " + tick.number + " gives " + e.path
+                    if (tickNodes != null && !tickNodes.contains(e.path())) {
+                        throw new BadInput(in.name, e.line(), "tick " + tick.number + " gives " + e.path()
                                            + ", which tick 1 does not: every tick gives the same nodes");
                     }
                     tick.entries.add(e);
@@ -197,6 +210,7 @@ final class TraceReader implements Closeable {
                     tick.actions.add(action(rest));
                     break;
                 case "expect":
+                    tick.expectComments.addAll(takeComments());
                     if (rest.isEmpty()) throw in.error("expect needs at least one report name");
                     for (String name : rest.split(" ", -1)) {
                         int v = Trace.reportValue(name);
@@ -233,18 +247,26 @@ final class TraceReader implements Closeable {
         String[] p = rest.split(" ", -1);
         if (p.length < 1 || p.length > 2 || p[0].isEmpty()) throw in.error("a tick line is 'tick N' or 'tick N t=MS'");
         tick.number = parseInt(p[0], "tick number", 1, Integer.MAX_VALUE);
+        if (lastTick == Integer.MAX_VALUE) throw in.error("more than " + Integer.MAX_VALUE + " ticks");
         if (tick.number != lastTick + 1) {
             throw in.error("tick " + tick.number + " out of order: expected tick " + (lastTick + 1));
         }
         if (p.length == 2) {
             if (!p[1].startsWith("t=")) throw in.error("a tick line is 'tick N' or 'tick N t=MS'");
             tick.timeMs = parseLong(p[1].substring(2), "tick time");
+            if (tick.timeMs < lastTime && warnings.size() < 10) {
+                warnings.add(in.name + ":" + in.number + ": t=" + tick.timeMs + " is before tick " + lastTimeTick + "'s t="
+                             + lastTime + ": time goes backwards (two recordings joined?)");
+            }
+            lastTime = tick.timeMs;
+            lastTimeTick = tick.number;
         }
     }
 
     private void finishEnd() throws BadInput, IOException {
         if (!in.text().equals("end")) throw in.error("'end' takes no argument");
         ended = true;
+        sawEnd = true;
         if (nextDirective()) throw in.error("nothing may follow 'end'");
     }
 
@@ -254,11 +276,13 @@ final class TraceReader implements Closeable {
             case "init":
             case "reset":
                 if (p.length != 1) throw in.error("'do " + p[0] + "' takes no argument");
-                return new Trace.Action(p[0], 0, 0);
+                return new Trace.Action(Trace.Verb.of(p[0]), null, takeComments());
             case "param":
                 if (p.length != 3) throw in.error("'do param' needs two numbers: TRIGGER_LIMIT GPU_HEAVY_LIMIT");
-                return new Trace.Action("param", parseInt(p[1], "trigger limit", Integer.MIN_VALUE, Integer.MAX_VALUE),
-                                        parseInt(p[2], "gpu heavy limit", Integer.MIN_VALUE, Integer.MAX_VALUE));
+                return new Trace.Action(Trace.Verb.PARAM,
+                                        new Limits(parseInt(p[1], "trigger limit", Integer.MIN_VALUE, Integer.MAX_VALUE),
+                                                   parseInt(p[2], "gpu heavy limit", Integer.MIN_VALUE, Integer.MAX_VALUE)),
+                                        takeComments());
             default:
                 throw in.error("unknown action 'do " + rest + "' (init, reset or param T G)");
         }
@@ -274,18 +298,27 @@ final class TraceReader implements Closeable {
             if (sp < 0) throw in.error("link needs a node path and a target: link PATH TARGET");
             path = rest.substring(0, sp);
             target = rest.substring(sp + 1);
-            checkLinkTarget(target);
         }
         if (path.isEmpty()) throw in.error(word + " needs a node path");
         if (path.indexOf(' ') >= 0) throw in.error("unexpected text after the node path");
         if (!Platform.KNOWN_NODES.contains(path)) {
             throw in.error("unknown node " + path + " (not a node the library reads)");
         }
-        if (word.equals("absent")) return new Trace.Entry(path, Trace.Kind.ABSENT, null, null, line);
-        if (word.equals("link")) return new Trace.Entry(path, Trace.Kind.LINK, null, target, line);
+        if (target != null) {
+            String why = HostLink.check(path, target);
+            if (why != null) throw in.error(why);
+        }
+        List<String> comments = takeComments();
+        if (word.equals("absent")) return new Trace.Entry(path, Trace.Kind.ABSENT, null, null, line, comments);
+        if (word.equals("link")) return new Trace.Entry(path, Trace.Kind.LINK, null, target, line, comments);
         body.reset();
         while (nextLine()) {
-            if (in.length == 0 || in.line[0] == '#') continue;
+            if (in.length == 0) continue;
+            if (in.line[0] == '#') {
+                // Kept for the directive that follows, where it stands in the file.
+                pending.add(in.text());
+                continue;
+            }
             byte c = in.line[0];
             if (c != '|' && c != ':') {
                 heldLine = true;
@@ -294,18 +327,11 @@ final class TraceReader implements Closeable {
             String err = Escape.decode(in.line, 1, in.length, body);
             if (err != null) throw in.error(err);
             if (c == '|') body.write('\n');
-        }
-        return new Trace.Entry(path, Trace.Kind.CONTENT, body.toByteArray(), null, line);
-    }
-
-    private void checkLinkTarget(String target) throws BadInput {
-        boolean ok = (target.startsWith("/proc/") || target.startsWith("/sys/")) && target.indexOf(' ') < 0;
-        if (ok) {
-            for (String part : target.substring(1).split("/", -1)) {
-                if (part.isEmpty() || part.equals(".") || part.equals("..")) ok = false;
+            if (body.size() > MAX_NODE) {
+                throw in.error("the body of " + path + " is longer than " + MAX_NODE + " bytes: no node the library reads is");
             }
         }
-        if (!ok) throw in.error("a link target must be a plain absolute path under /proc/ or /sys/: " + target);
+        return new Trace.Entry(path, Trace.Kind.CONTENT, body.toByteArray(), null, line, comments);
     }
 
     // A node body ends at the first line that is not a body line; that line is
@@ -335,12 +361,45 @@ final class TraceReader implements Closeable {
             } else if (!nextLine()) {
                 return false;
             }
-            if (in.length == 0 || in.line[0] == '#') continue;
+            if (in.length == 0) continue;
+            if (in.line[0] == '#') {
+                pending.add(in.text());
+                continue;
+            }
             if (in.line[0] == '|' || in.line[0] == ':') {
                 throw in.error("a body line ('" + (char) in.line[0] + "') outside a node: body lines follow a 'node PATH' line");
             }
             return true;
         }
+    }
+
+    // Comment lines not yet given to a directive: they belong to the next one.
+    private final List<String> pending = new ArrayList<>();
+
+    private List<String> takeComments() {
+        if (pending.isEmpty()) return List.of();
+        List<String> c = List.copyOf(pending);
+        pending.clear();
+        return c;
+    }
+
+    private boolean sawEnd;
+    private long lastTime = -1;
+    private int lastTimeTick;
+    private final List<String> warnings = new ArrayList<>();
+
+    /** Doubts about the trace found so far, and at its end the missing 'end' line; each names the file and line. */
+    List<String> warnings() {
+        List<String> w = new ArrayList<>(warnings);
+        if (ended && !sawEnd) {
+            w.add(in.name + ":" + in.number + ": no 'end' line after the last tick: was the recording cut short?");
+        }
+        return w;
+    }
+
+    /** The comment lines after the last directive (before 'end' or the end of the file). */
+    List<String> trailingComments() {
+        return takeComments();
     }
 
     private BadInput unknownDirective(String word) {

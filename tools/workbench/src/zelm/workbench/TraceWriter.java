@@ -16,15 +16,16 @@ final class TraceWriter {
         this.out = out;
     }
 
-    void header(Trace.Header h, List<String> comments) throws IOException {
+    /** Writes the header; its comment lines (each starting with '#') follow the version line. */
+    void header(Trace.Header h) throws IOException {
         text(Trace.MAGIC + " " + Trace.VERSION);
-        for (String c : comments) text(c.isEmpty() ? "#" : "# " + c);
+        comments(h.comments);
         if (!h.title.isEmpty()) text("title " + h.title);
         if (h.intervalMs > 0) text("interval-ms " + h.intervalMs);
         for (Map.Entry<String, String> p : h.props.entrySet()) {
             text(p.getValue().isEmpty() ? "prop " + p.getKey() : "prop " + p.getKey() + " " + Escape.encodeText(p.getValue()));
         }
-        if (h.param != null) text("param " + h.param[0] + " " + h.param[1]);
+        if (h.param != null) text("param " + h.param.triggerLimit() + " " + h.param.gpuHeavyLimit());
         if (h.initManual) text("init manual");
         if (h.checked) text("checked");
         for (Trace.Entry e : h.nodes) entry(e);
@@ -32,9 +33,14 @@ final class TraceWriter {
     }
 
     void tick(Trace.Tick t) throws IOException {
+        comments(t.comments);
         text(t.timeMs >= 0 ? "tick " + t.number + " t=" + t.timeMs : "tick " + t.number);
         for (Trace.Entry e : t.entries) entry(e);
-        for (Trace.Action a : t.actions) text("do " + a);
+        for (Trace.Action a : t.actions) {
+            comments(a.comments());
+            text("do " + a);
+        }
+        comments(t.expectComments);
         if (!t.expects.isEmpty()) {
             StringBuilder sb = new StringBuilder("expect");
             for (int v : t.expects) sb.append(' ').append(Trace.reportName(v));
@@ -43,24 +49,30 @@ final class TraceWriter {
         if (buf.size() > (1 << 16)) flush();
     }
 
-    void end() throws IOException {
+    void end(List<String> trailingComments) throws IOException {
+        comments(trailingComments);
         text("end");
         flush();
         out.flush();
     }
 
     private void entry(Trace.Entry e) {
-        switch (e.kind) {
+        comments(e.comments());
+        switch (e.kind()) {
             case ABSENT:
-                text("absent " + e.path);
+                text("absent " + e.path());
                 break;
             case LINK:
-                text("link " + e.path + " " + e.target);
+                text("link " + e.path() + " " + e.target());
                 break;
             default:
-                text("node " + e.path);
-                Escape.encodeBody(e.content, buf);
+                text("node " + e.path());
+                Escape.encodeBody(e.content(), buf);
         }
+    }
+
+    private void comments(List<String> lines) {
+        for (String c : lines) text(c);
     }
 
     private void text(String line) {

@@ -1,0 +1,46 @@
+// The detector's own view of every tick, published as trace counters (names,
+// units and moments in docs/trace-counters.md).
+//
+// The tick calls one of trace_tick / trace_tick_ended at its end; with
+// tracing off each costs one check and nothing else. evaluate_tick and the
+// load-fluence machine fill g_trace with what only they see as they run.
+#pragma once
+
+#include <cstdint>
+
+#include "detect/tick_sample.h"
+
+namespace android {
+
+// Which step ended a tick; TICK_COMPLETE for a tick that reached the detector.
+enum tick_end : int32_t {
+    TICK_COMPLETE = 0,
+    TICK_END_NO_PLATFORM = 1,  // no GPU clock node selected: nothing to read
+    TICK_END_GPU_CLOCK = 2,
+    TICK_END_GPU_LOAD = 3,
+    TICK_END_CPU_FREQ = 4,
+};
+
+struct trace_record {
+    // This tick's, cleared when the tick ends.
+    bool gpu_heavy = false;     // GPU_HEAVY was reported
+    bool evaluated = false;     // an open window was evaluated
+    uint32_t eval_count = 0;    // its fully loaded ticks
+    uint32_t fluence_acc = 0;   // the accumulator the load-fluence machine compared
+    // The decision's constants still owe their publication with a tick.
+    bool constants_pending = true;
+};
+
+extern trace_record g_trace;
+
+// After evaluate_tick: the sample's readings, the detector's state, the
+// evaluation if there was one.
+void trace_tick(const tick_sample& sample);
+// At the step that ended the tick: TICK_END_GPU_CLOCK becomes
+// TICK_END_NO_PLATFORM when no GPU clock node was ever selected.
+void trace_tick_ended(tick_end step);
+// Whenever the decision's constants are set (initialisation, a parameter
+// change): published now, and again with the next tick.
+void trace_constants();
+
+}  // namespace android

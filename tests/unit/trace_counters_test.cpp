@@ -1,0 +1,590 @@
+// The trace counters of scripted ticks, read back from a trace marker in the
+// fixture root, against the values the detector used.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "detect/detector_state.h"
+#include "detect/trace_counters.h"
+#include "os/zelm_trace.h"
+#include "platform/platform_profile.h"
+#include "sampling/sampling.h"
+#include "tests/support/fixture_root.h"
+#include "tests/support/library_state.h"
+
+namespace android {
+namespace {
+
+using testing::g_reports;
+using testing::reset_library_state;
+using testing::shared_root;
+
+constexpr char kMarker[] = "/sys/kernel/tracing/trace_marker";
+constexpr char kClockNode[] = "/sys/class/kgsl/kgsl-3d0/gpuclk";
+constexpr char kBusyNode[] = "/sys/class/kgsl/kgsl-3d0/gpubusy";
+constexpr char kCpu4Freq[] = "/sys/devices/system/cpu/cpu4/cpufreq/scaling_cur_freq";
+constexpr char kOnlineNode[] = "/sys/devices/system/cpu/online";
+constexpr char kKernelMax[] = "/sys/devices/system/cpu/kernel_max";
+constexpr char kBuildProp[] = "/system/build.prop";
+constexpr char kProcStat[] = "/proc/stat";
+constexpr char kSchedstat[] = "/proc/schedstat";
+constexpr char kHeavyNode[] = "/sys/class/ulk/ulk_heavy_cpu/heavy_task_cpu";
+
+const char* const kConstantNames[] = {
+    "zelm.gpu_clock_floor", "zelm.cpu_heavy_freq", "zelm.cpu_heavy_cores", "zelm.window_floor",
+    "zelm.heavy_task_floor", "zelm.trigger_limit", "zelm.gpu_heavy_limit",
+};
+const char* const kTickNames[] = {
+    "zelm.gpu_clock",  "zelm.gpu_load",   "zelm.cpu_freq",     "zelm.cpu_freq_cpu",
+    "zelm.core_load0", "zelm.core_load1", "zelm.core_load2",   "zelm.core_load3",
+    "zelm.max_load",   "zelm.sum_load",   "zelm.active_cores", "zelm.heavy_task_cpu",
+    "zelm.gpu_streak", "zelm.gpu_heavy",  "zelm.cpu_streak",   "zelm.window_hits",
+    "zelm.detecting",  "zelm.eval_counter", "zelm.reported",   "zelm.tick_end",
+};
+
+// The counter events of one stretch of the marker, in the order written.
+struct events {
+    std::vector<std::pair<std::string, int64_t>> list;
+
+    size_t count(const std::string& name) const {
+        size_t n = 0;
+        for (const auto& e : list) n += e.first == name ? 1 : 0;
+        return n;
+    }
+    // The last value published under `name`.
+    std::optional<int64_t> last(const std::string& name) const {
+        std::optional<int64_t> v;
+        for (const auto& e : list) {
+            if (e.first == name) v = e.second;
+        }
+        return v;
+    }
+    int64_t operator[](const std::string& name) const {
+        EXPECT_EQ(count(name), 1u) << name << " published once";
+        return last(name).value_or(INT64_MIN);
+    }
+    std::vector<std::string> names() const {
+        std::vector<std::string> n;
+        for (const auto& e : list) n.push_back(e.first);
+        return n;
+    }
+};
+
+std::string marker_path() { return shared_root().path() + kMarker; }
+
+// An empty marker in the fixture root, looked for again at the next check.
+void lay_marker() {
+    shared_root().write(kMarker, "");
+    host_trace_forget();
+}
+
+// Everything appended to the marker since the last call, each line checked
+// for the kernel's counter form; the marker is emptied for the next stretch.
+events take_events() {
+    std::ifstream in(marker_path(), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(truncate(marker_path().c_str(), 0), 0);
+    const std::regex form("C\\|([0-9]+)\\|([a-z0-9_.]+)\\|(-?[0-9]+)");
+    events e;
+    std::string all = text.str();
+    EXPECT_TRUE(all.empty() || all.back() == '\n') << "a line without its newline";
+    std::istringstream lines(all);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::smatch m;
+        if (!std::regex_match(line, m, form)) {
+            ADD_FAILURE() << "not a counter line: " << line;
+            continue;
+        }
+        EXPECT_EQ(std::stol(m[1]), static_cast<long>(getpid()));
+        e.list.emplace_back(m[2], std::stoll(m[3]));
+    }
+    return e;
+}
+
+std::vector<std::string> tick_names(bool evaluated) {
+    std::vector<std::string> n(std::begin(kTickNames), std::end(kTickNames));
+    if (evaluated) n.insert(n.end() - 2, {"zelm.eval_count", "zelm.fluence_acc"});
+    return n;
+}
+
+// Initialisation as nativeLoadDetectInit runs it, after the monitor binding.
+void initialise(const char* properties, bool kernel_max = true) {
+    shared_root().write(kBuildProp, properties);
+    if (kernel_max) {
+        shared_root().write(kKernelMax, "7\n");
+    } else {
+        shared_root().remove(kKernelMax);
+    }
+    platform_identify();
+    trace_constants();
+}
+
+// One tick's nodes on an eight-CPU kgsl device; the slots are CPUs 4 to 7.
+struct kgsl_tick {
+    int64_t clock_mhz;
+    int gpu_load;   // percent, as busy/total over 1000
+    uint64_t freq;  // kHz of cpu4
+    std::array<int, 4> loads;
+    int heavy;
+};
+
+const kgsl_tick kGame = {710, 82, 2457600, {100, 95, 90, 80}, 5};
+const kgsl_tick kMenu = {342, 30, 1056000, {35, 20, 12, 8}, 2};
+
+// Lays each tick's nodes, /proc/stat counting on from the last tick so that
+// the loads over the interval are the tick's.
+class kgsl_device {
+  public:
+    void lay(const kgsl_tick& t) {
+        shared_root().write(kClockNode, std::to_string(t.clock_mhz * 1000000) + "\n");
+        shared_root().write(kBusyNode, std::to_string(t.gpu_load * 10) + " 1000\n");
+        shared_root().write(kCpu4Freq, std::to_string(t.freq) + "\n");
+        shared_root().write(kHeavyNode, std::to_string(t.heavy) + "\n");
+        std::string sched = "version 15\ntimestamp 1\n";
+        for (int cpu = 0; cpu < 8; ++cpu) sched += "cpu" + std::to_string(cpu) + " 0 0 0 0 0 0 0 0 0\n";
+        shared_root().write(kSchedstat, sched);
+        std::string stat = "cpu  0 0 0 0 0 0 0 0 0 0\n";
+        for (int cpu = 0; cpu < 8; ++cpu) {
+            const int load = cpu >= 4 ? t.loads[cpu - 4] : 10;
+            busy_[cpu] += load;
+            idle_[cpu] += 100 - load;
+            stat += "cpu" + std::to_string(cpu) + " " + std::to_string(busy_[cpu]) + " 0 0 " +
+                    std::to_string(idle_[cpu]) + " 0 0 0 0 0 0\n";
+        }
+        shared_root().write(kProcStat, stat);
+    }
+
+  private:
+    uint64_t busy_[8] = {};
+    uint64_t idle_[8] = {};
+};
+
+// The inputs a complete tick published are the tick's readings.
+void expect_inputs(const events& e, const kgsl_tick& t) {
+    EXPECT_EQ(e["zelm.gpu_clock"], t.clock_mhz);
+    EXPECT_EQ(e["zelm.gpu_load"], t.gpu_load);
+    EXPECT_EQ(e["zelm.cpu_freq"], static_cast<int64_t>(t.freq));
+    EXPECT_EQ(e["zelm.cpu_freq_cpu"], 4);
+    int max = 0, sum = 0;
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(e["zelm.core_load" + std::to_string(i)], t.loads[i]);
+        max = std::max(max, t.loads[i]);
+        sum += t.loads[i];
+    }
+    EXPECT_EQ(e["zelm.max_load"], max);
+    EXPECT_EQ(e["zelm.sum_load"], sum);
+    EXPECT_EQ(e["zelm.active_cores"], 8);
+    EXPECT_EQ(e["zelm.heavy_task_cpu"], t.heavy);
+    EXPECT_EQ(e["zelm.tick_end"], TICK_COMPLETE);
+}
+
+// The state a complete tick published is the state the detector holds.
+void expect_detector_state(const events& e) {
+    const detector_state& d = g_detector;
+    EXPECT_EQ(e["zelm.gpu_streak"], d.gpu_heavy_streak);
+    EXPECT_EQ(e["zelm.cpu_streak"], d.cpu_heavy_streak);
+    EXPECT_EQ(e["zelm.window_hits"], d.load_window_hits);
+    EXPECT_EQ(e["zelm.detecting"], d.detecting ? 1 : 0);
+    EXPECT_EQ(e["zelm.eval_counter"], d.eval_counter);
+    EXPECT_EQ(e["zelm.reported"], d.reported_state);
+}
+
+struct constants {
+    int64_t gpu_clock_floor, cpu_heavy_freq, cpu_heavy_cores, window_floor, heavy_task_floor,
+        trigger_limit, gpu_heavy_limit;
+};
+
+void expect_constants(const events& e, const constants& c) {
+    for (const char* name : kConstantNames) EXPECT_GE(e.count(name), 1u) << name;
+    EXPECT_EQ(e.last("zelm.gpu_clock_floor"), c.gpu_clock_floor);
+    EXPECT_EQ(e.last("zelm.cpu_heavy_freq"), c.cpu_heavy_freq);
+    EXPECT_EQ(e.last("zelm.cpu_heavy_cores"), c.cpu_heavy_cores);
+    EXPECT_EQ(e.last("zelm.window_floor"), c.window_floor);
+    EXPECT_EQ(e.last("zelm.heavy_task_floor"), c.heavy_task_floor);
+    EXPECT_EQ(e.last("zelm.trigger_limit"), c.trigger_limit);
+    EXPECT_EQ(e.last("zelm.gpu_heavy_limit"), c.gpu_heavy_limit);
+}
+
+bool has_constants(const events& e) {
+    for (const char* name : kConstantNames) {
+        if (e.count(name) != 0) return true;
+    }
+    return false;
+}
+
+// The events of a tick without the constants published with it.
+events without_constants(const events& e) {
+    events rest;
+    for (const auto& ev : e.list) {
+        bool constant = false;
+        for (const char* name : kConstantNames) constant = constant || ev.first == name;
+        if (!constant) rest.list.push_back(ev);
+    }
+    return rest;
+}
+
+class TraceCounters : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        reset_library_state();
+        shared_root().remove("/sys");
+        shared_root().remove("/proc");
+        shared_root().remove("/system");
+        lay_marker();
+    }
+    void TearDown() override { host_trace_forget(); }
+
+    // One tick of the device; its events.
+    events tick(const kgsl_tick& t) {
+        ++testing::g_current_tick;
+        device_.lay(t);
+        load_detect_task();
+        return take_events();
+    }
+
+    kgsl_device device_;
+};
+
+const constants kMsm8998 = {414, 1400000, 4, 1100001, 3, 3, 5};
+
+TEST_F(TraceCounters, AWindowOpensHoldsThroughAnEvaluationAndCloses) {
+    initialise("ro.board.platform=msm8998\n");
+    const events init = take_events();
+    EXPECT_EQ(init.names(), std::vector<std::string>(std::begin(kConstantNames), std::end(kConstantNames)))
+        << "initialisation publishes the constants, and nothing else";
+    expect_constants(init, kMsm8998);
+
+    // The game: the streak and the window's hits count 1 to 4, and on tick 4
+    // both exceed trigger_limit 3 with the heavy task on CPU 5 (> 3).
+    for (int n = 1; n <= 4; ++n) {
+        SCOPED_TRACE("tick " + std::to_string(n));
+        const events e = tick(kGame);
+        EXPECT_EQ(has_constants(e), n == 1) << "the constants come again with the first tick only";
+        if (n == 1) expect_constants(e, kMsm8998);
+        const events own = without_constants(e);
+        EXPECT_EQ(own.names(), tick_names(false));
+        expect_inputs(own, kGame);
+        expect_detector_state(own);
+        EXPECT_EQ(own["zelm.cpu_streak"], n);
+        EXPECT_EQ(own["zelm.window_hits"], n);
+        EXPECT_EQ(own["zelm.gpu_streak"], 0) << "82% never saturates";
+        EXPECT_EQ(own["zelm.detecting"], n == 4 ? 1 : 0);
+        EXPECT_EQ(own["zelm.reported"], n == 4 ? 1 : 0);
+        // eval_counter starts at 60 and counts on until the window opens.
+        EXPECT_EQ(own["zelm.eval_counter"], n == 4 ? 0 : 60 + n);
+    }
+    ASSERT_EQ(g_reports.size(), 1u);
+    EXPECT_EQ(g_reports[0].state, LOAD_HEAVY);
+
+    // Fifty complete ticks on the window is evaluated: ticks 6 to 54 were
+    // fully loaded (the slot of tick 55 is still empty), 49 > 9 holds.
+    for (int n = 5; n <= 54; ++n) {
+        SCOPED_TRACE("tick " + std::to_string(n));
+        const events e = tick(kGame);
+        EXPECT_FALSE(has_constants(e));
+        EXPECT_EQ(e.names(), tick_names(n == 54));
+        expect_detector_state(e);
+        EXPECT_EQ(e["zelm.detecting"], 1);
+        EXPECT_EQ(e["zelm.eval_counter"], n == 54 ? 0 : n - 4);
+        if (n == 54) {
+            EXPECT_EQ(e["zelm.eval_count"], 49);
+            EXPECT_EQ(e["zelm.fluence_acc"], 49);
+            EXPECT_EQ(e["zelm.reported"], 1);
+        }
+    }
+    EXPECT_EQ(g_detector.fluence_acc, 49u);
+
+    // The menu: no fully loaded tick in the next window, 49/2 + 0 = 24 < 25
+    // ends the heavy state; the accumulator compared is published, although
+    // the machine clears it as the window closes.
+    for (int n = 55; n <= 104; ++n) {
+        SCOPED_TRACE("tick " + std::to_string(n));
+        const events e = tick(kMenu);
+        EXPECT_EQ(e.names(), tick_names(n == 104));
+        expect_inputs(e, kMenu);
+        expect_detector_state(e);
+        EXPECT_EQ(e["zelm.cpu_streak"], 0);
+        // 1056000 kHz is below the window floor: each slot written drops a hit.
+        EXPECT_EQ(e["zelm.window_hits"], std::max(0, 59 - n));
+        if (n == 104) {
+            EXPECT_EQ(e["zelm.eval_count"], 0);
+            EXPECT_EQ(e["zelm.fluence_acc"], 24);
+            EXPECT_EQ(e["zelm.detecting"], 0);
+            EXPECT_EQ(e["zelm.reported"], 0);
+        } else {
+            EXPECT_EQ(e["zelm.detecting"], 1);
+            EXPECT_EQ(e["zelm.reported"], 1);
+        }
+    }
+    EXPECT_EQ(g_detector.fluence_acc, 0u);
+    ASSERT_EQ(g_reports.size(), 2u);
+    EXPECT_EQ(g_reports[1].state, LOAD_NORMAL);
+    EXPECT_EQ(g_reports[1].tick, 104);
+
+    // Quiet evaluations after the window publish no count.
+    for (int n = 105; n <= 160; ++n) EXPECT_EQ(tick(kMenu).count("zelm.eval_count"), 0u);
+}
+
+TEST_F(TraceCounters, AGpuStreakAndItsReport) {
+    initialise("ro.board.platform=msm8998\n");
+    take_events();
+    // kgsl: 98% or more at the floor (414 MHz) counts, 50-97% and saturation
+    // below the floor leave the streak, 49% or less restarts it; at
+    // gpu_heavy_limit 5 the streak restarts and GPU_HEAVY is sent.
+    struct step {
+        int64_t clock;
+        int load;
+        int64_t streak;
+        bool reports;
+    } const steps[] = {
+        {600, 99, 1, false}, {414, 98, 2, false}, {600, 60, 2, false}, {413, 100, 2, false},
+        {600, 100, 3, false}, {600, 99, 4, false}, {600, 99, 0, true},  {600, 99, 1, false},
+        {600, 49, 0, false},
+    };
+    for (const step& s : steps) {
+        SCOPED_TRACE("tick " + std::to_string(testing::g_current_tick + 1));
+        const size_t reports = g_reports.size();
+        kgsl_tick t = kMenu;
+        t.clock_mhz = s.clock;
+        t.gpu_load = s.load;
+        const events e = without_constants(tick(t));
+        EXPECT_EQ(e["zelm.gpu_clock"], s.clock);
+        EXPECT_EQ(e["zelm.gpu_load"], s.load);
+        EXPECT_EQ(e["zelm.gpu_streak"], s.streak);
+        EXPECT_EQ(e["zelm.gpu_streak"], g_detector.gpu_heavy_streak);
+        EXPECT_EQ(e["zelm.gpu_heavy"], s.reports ? 1 : 0);
+        ASSERT_EQ(g_reports.size(), reports + (s.reports ? 1 : 0));
+        if (s.reports) {
+            EXPECT_EQ(g_reports.back().state, GPU_HEAVY);
+        }
+    }
+}
+
+TEST_F(TraceCounters, AnEndedTickPublishesWhichStepEndedIt) {
+    struct ended_case {
+        const char* what;
+        const char* properties;  // null: no initialisation
+        bool kernel_max;
+        std::function<void()> change;
+        tick_end end;
+    } const cases[] = {
+        {"before initialisation", nullptr, true, [] {}, TICK_END_NO_PLATFORM},
+        {"an initialisation whose kernel_max read failed", "ro.board.platform=msm8998\n", false,
+         [] {}, TICK_END_NO_PLATFORM},
+        {"an unknown board", "ro.board.platform=msm8999\n", true, [] {}, TICK_END_NO_PLATFORM},
+        {"GPU clock node missing", "ro.board.platform=msm8998\n", true,
+         [] { shared_root().remove(kClockNode); }, TICK_END_GPU_CLOCK},
+        {"GPU clock -1 MHz", "ro.board.platform=msm8998\n", true,
+         [] { shared_root().write(kClockNode, "-1000000\n"); }, TICK_END_GPU_CLOCK},
+        {"GPU load empty", "ro.board.platform=msm8998\n", true,
+         [] { shared_root().write(kBusyNode, ""); }, TICK_END_GPU_LOAD},
+        {"an unknown board after an earlier initialisation", "ro.board.platform=msm8998\n", true,
+         [] {
+             shared_root().write(kBuildProp, "ro.board.platform=msm8999\n");
+             platform_identify();
+         },
+         TICK_END_GPU_LOAD},
+        {"CPU frequency empty", "ro.board.platform=msm8998\n", true,
+         [] { shared_root().write(kCpu4Freq, ""); }, TICK_END_CPU_FREQ},
+        {"CPU frequency all ones", "ro.board.platform=msm8998\n", true,
+         [] { shared_root().write(kCpu4Freq, "-1\n"); }, TICK_END_CPU_FREQ},
+    };
+    for (const ended_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        if (c.properties != nullptr) initialise(c.properties, c.kernel_max);
+        take_events();
+        for (int n = 1; n <= 2; ++n) {
+            device_.lay(kGame);
+            c.change();
+            load_detect_task();
+            const events e = take_events();
+            EXPECT_EQ(g_detector.history_pos, 0) << "the tick ended";
+            EXPECT_EQ(has_constants(e), n == 1);
+            EXPECT_EQ(without_constants(e).names(), std::vector<std::string>{"zelm.tick_end"});
+            EXPECT_EQ(e["zelm.tick_end"], c.end);
+        }
+    }
+}
+
+TEST_F(TraceCounters, AParameterChangePublishesTheConstantsAtOnceAndWithTheNextTick) {
+    initialise("ro.board.platform=msm8998\n");
+    take_events();
+    EXPECT_TRUE(has_constants(tick(kMenu)));
+    EXPECT_FALSE(has_constants(tick(kMenu)));
+
+    change_load_detect_parameter(1, 2);
+    constants changed = kMsm8998;
+    changed.trigger_limit = 1;
+    changed.gpu_heavy_limit = 2;
+    const events now = take_events();
+    EXPECT_EQ(now.names(), std::vector<std::string>(std::begin(kConstantNames), std::end(kConstantNames)));
+    expect_constants(now, changed);
+
+    // The next tick brings them again, the one after does not; trigger_limit
+    // 1 opens the window as soon as the streak reaches 2.
+    events e = tick(kGame);
+    expect_constants(e, changed);
+    EXPECT_EQ(e["zelm.cpu_streak"], 1);
+    EXPECT_EQ(e["zelm.detecting"], 0);
+
+    // A change made by the managed callback of this tick's report is
+    // published in the tick, with the values the rest of the tick used.
+    testing::g_report_hook = [](report_stat state) {
+        if (state == LOAD_HEAVY) change_load_detect_parameter(7, 9);
+    };
+    e = tick(kGame);
+    EXPECT_EQ(e["zelm.cpu_streak"], 2);
+    EXPECT_EQ(e["zelm.detecting"], 1);
+    changed.trigger_limit = 7;
+    changed.gpu_heavy_limit = 9;
+    expect_constants(e, changed);
+    EXPECT_EQ(g_detector.trigger_limit, 7);
+    testing::g_report_hook = nullptr;
+    EXPECT_FALSE(has_constants(tick(kGame)));
+}
+
+TEST_F(TraceCounters, TheConstantsAsEachPlatformResolvesThem) {
+    struct platform_case {
+        const char* properties;
+        constants want;
+    } const cases[] = {
+        {"ro.board.platform=msm8998\n", kMsm8998},
+        {"ro.board.platform=msm8976\n", {480, 1100000, 4, 1100001, 0, 3, 5}},
+        {"ro.board.platform=msm8996\n", {400, 1400000, 2, 1100001, 2, 3, 5}},
+        {"ro.board.platform=sdm845\n", {520, 1600000, 4, 1459200, 3, 3, 5}},
+        {"ro.board.platform=msm8974\n", {389, 1500000, 2, 1500001, 0, 3, 5}},
+        {"ro.board.platform=zorvex\nro.chipname=zorvex3200\n", {455, 1400000, 4, 1352000, 3, 3, 5}},
+        {"ro.board.platform=zorvex\nro.chipname=zorvex4100\n", {455, 1500000, 4, 1500001, 3, 3, 5}},
+        {"ro.board.platform=zorvex\nro.chipname=tarn3100\n", {419, 1500000, 2, 1500001, 0, 3, 5}},
+        {"ro.board.platform=msm8999\n", {600, 1500000, 2, 1500001, 0, 3, 5}},
+    };
+    for (const platform_case& c : cases) {
+        SCOPED_TRACE(c.properties);
+        SetUp();
+        initialise(c.properties);
+        expect_constants(take_events(), c.want);
+    }
+}
+
+TEST_F(TraceCounters, TheProbedCpuAndAnUnknownCoreCount) {
+    initialise("ro.board.platform=msm8976\n");
+    take_events();
+    device_.lay(kGame);
+    for (int cpu = 0; cpu < 8; ++cpu) shared_root().write(cpufreq_node_table[cpu], "1300000\n");
+    shared_root().write(kOnlineNode, "0-3,6-7\n");
+    shared_root().remove(kSchedstat);
+    ::testing::internal::CaptureStdout();
+    load_detect_task();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "open schedstat fail!\n")
+        << "standard output holds the one message, as without tracing";
+    const events e = take_events();
+    EXPECT_EQ(e["zelm.cpu_freq_cpu"], 6);
+    EXPECT_EQ(e["zelm.cpu_freq"], 1300000);
+    EXPECT_EQ(e["zelm.active_cores"], -1);
+    EXPECT_EQ(e["zelm.cpu_streak"], 1) << "-1 passes the core count";
+}
+
+TEST_F(TraceCounters, WithoutAMarkerNothingIsWrittenOrCreated) {
+    shared_root().remove("/sys/kernel");
+    host_trace_forget();
+    initialise("ro.board.platform=msm8998\n");
+    for (int n = 0; n < 60; ++n) {
+        device_.lay(kGame);
+        load_detect_task();
+    }
+    EXPECT_TRUE(g_detector.detecting);
+    EXPECT_FALSE(std::filesystem::exists(shared_root().path() + "/sys/kernel"));
+    // The marker is looked for once: one laid in later is not seen until the
+    // library looks again.
+    shared_root().write(kMarker, "");
+    device_.lay(kGame);
+    load_detect_task();
+    struct stat st;
+    ASSERT_EQ(stat(marker_path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 0);
+}
+
+TEST_F(TraceCounters, OnlyARegularFileOutsideTheKernelsFileSystemsIsAMarker) {
+    const std::string outside = shared_root().path() + "/elsewhere";
+    struct marker_case {
+        const char* what;
+        std::function<void()> lay;
+        bool used;
+    } const cases[] = {
+        {"a regular file", [] { shared_root().write(kMarker, ""); }, true},
+        {"no file", [] { shared_root().remove(kMarker); }, false},
+        {"a directory", [] { shared_root().make_dir(kMarker); }, false},
+        {"a link to a regular file",
+         [&] {
+             shared_root().write("/elsewhere", "");
+             shared_root().symlink(outside, kMarker);
+         },
+         false},
+        {"a FIFO without a reader",
+         [] {
+             shared_root().make_dir("/sys/kernel/tracing");
+             ASSERT_EQ(mkfifo(marker_path().c_str(), 0600), 0);
+         },
+         false},
+        // Where the host has tracefs mounted, its trace_marker is a regular
+        // file: a root that links to it must still not reach it.
+        {"under a link to the host's own tracing directory",
+         [] { shared_root().symlink("/sys/kernel/tracing", "/sys/kernel/tracing"); }, false},
+    };
+    for (const marker_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        shared_root().remove("/sys");
+        shared_root().remove("/elsewhere");
+        shared_root().make_dir("/sys/kernel");
+        c.lay();
+        host_trace_forget();
+        EXPECT_EQ(trace_counters_enabled(), c.used);
+        trace_counter("zelm.test", 1);
+        if (std::filesystem::exists(outside)) {
+            EXPECT_EQ(std::filesystem::file_size(outside), 0u);
+        }
+        host_trace_forget();
+    }
+    shared_root().remove("/elsewhere");
+}
+
+TEST_F(TraceCounters, TheLineForm) {
+    ASSERT_TRUE(trace_counters_enabled());
+    const std::string pid = std::to_string(getpid());
+    trace_counter("zelm.zero", 0);
+    trace_counter("zelm.min", INT64_MIN);
+    trace_counter("zelm.max", INT64_MAX);
+    trace_counter("zelm.minus_one", -1);
+    const std::string long_name(200, 'n');
+    trace_counter(long_name.c_str(), 7);
+    std::ifstream in(marker_path(), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "C|" + pid + "|zelm.zero|0\n" +
+                          "C|" + pid + "|zelm.min|-9223372036854775808\n" +
+                          "C|" + pid + "|zelm.max|9223372036854775807\n" +
+                          "C|" + pid + "|zelm.minus_one|-1\n" +
+                          "C|" + pid + "|" + std::string(96, 'n') + "|7\n");
+}
+
+}  // namespace
+}  // namespace android

@@ -1,0 +1,64 @@
+package zelm.workbench;
+
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.util.List;
+
+import static zelm.workbench.Workbench.FAILED;
+import static zelm.workbench.Workbench.OK;
+
+/** zelm replay: one replay into an output folder, with the summary, the CSV and the plot. */
+final class ReplayCommand extends Command {
+    @Override
+    int run(Args a) throws Exception {
+        if (a.operands.size() != 1) throw new Usage("replay takes one trace or scenario");
+        if (!a.has("--out")) throw new Usage("replay needs --out DIR");
+        String name = a.operands.get(0);
+        String library = library(a);
+        boolean check = a.has("--check");
+        long deadline = tickDeadline(a);
+        try (WorkDir work = new WorkDir()) {
+            Replay r = prepare(name, work.dir, true, 0);
+            r.tickDeadlineMs = deadline;
+            if (check && !r.header.checked) {
+                throw new BadInput(name, 0, "carries no expected reports: check mode needs a trace that says "
+                                   + "'checked' or a scenario with 'expect' lines");
+            }
+            Limits param = limits(a, r.header);
+            try (OutputDir outDir = OutputDir.take(a.get("--out"), List.of("ticks.csv", "timeline.png", "summary.txt", "replay.log"))) {
+                Replay.Result res = r.run(library, param, work.dir.resolve("run"), progress ? ticksProgress(r.ticks) : null);
+                endProgress();
+
+                List<ReplayReport.Window> windows = ReplayReport.heavyWindows(res, r.ticks);
+                List<String> diff = check ? ReplayReport.diff(r.expected, res.reports, r.ticks) : List.of();
+                List<String> summary = ReplayReport.summary(r, res, param, windows, check, diff);
+                // A failed replay leaves no CSV or plot that could pass for its own.
+                if (res.failure == null) {
+                    outDir.write("ticks.csv", o -> ReplayReport.csv(o, r, res));
+                    if (!a.has("--no-plot")) outDir.write("timeline.png", o -> Timeline.draw(o, r, res, windows));
+                }
+                outDir.write("replay.log", o -> Files.copy(res.log, o));
+                outDir.write("summary.txt", o -> {
+                    for (String s : summary) o.write((s + "\n").getBytes(StandardCharsets.UTF_8));
+                });
+                outDir.commit();
+
+                for (String s : ReplayReport.shortSummary(summary)) out.println(s);
+                if (res.failure != null) {
+                    err.println("zelm: replay of " + r.name + " failed: " + res.failure);
+                    for (String s : Replay.tail(res.log, 15)) err.println("  | " + s);
+                    err.println("  (whole log: " + outDir.dir.resolve("replay.log") + ")");
+                    return FAILED;
+                }
+                out.println("wrote " + outDir.dir + "/: ticks.csv" + (a.has("--no-plot") ? "" : ", timeline.png")
+                            + ", summary.txt, replay.log");
+                if (!diff.isEmpty()) {
+                    err.println("zelm: check failed for " + r.name + ": " + (diff.size()) + " line(s) differ (- expected, + replayed):");
+                    for (String d : diff) err.println(d);
+                    return FAILED;
+                }
+                return OK;
+            }
+        }
+    }
+}

@@ -1,0 +1,116 @@
+package zelm.workbench;
+
+import java.io.IOException;
+import java.io.UncheckedIOException;
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.LinkedHashSet;
+import java.util.List;
+import java.util.Set;
+import java.util.concurrent.TimeUnit;
+
+/**
+ * What must not outlive the tool: its worker JVMs and its work directories.
+ * One shutdown hook, so that the order holds however the JVM ends (normal
+ * exit, an exception, SIGINT or SIGTERM): the workers are killed and waited
+ * for first, so none still writes into a directory being removed. A tool
+ * killed outright (SIGKILL) runs no hook: its workers end by their lifeline
+ * (see {@link Worker}).
+ */
+final class Shutdown {
+    private Shutdown() {}
+
+    private static final Set<Process> workers = new LinkedHashSet<>();
+    private static final Set<Path> dirs = new LinkedHashSet<>();
+    private static final Set<Runnable> leftovers = new LinkedHashSet<>();
+    private static boolean hooked;
+    private static boolean shuttingDown;
+
+    private static synchronized void hook() {
+        if (hooked) return;
+        hooked = true;
+        Runtime.getRuntime().addShutdownHook(new Thread(Shutdown::run, "zelm-shutdown"));
+    }
+
+    /** What makes files in a work directory and starts a worker there. */
+    interface Start<T> {
+        T run() throws IOException;
+    }
+
+    /**
+     * Runs START unless the tool is ending: the hook waits for it, and once the
+     * hook has begun nothing new is made in a work directory it removes.
+     */
+    static synchronized <T> T unlessEnding(Start<T> start) throws IOException {
+        hook();
+        if (shuttingDown) throw new IOException("the tool is ending");
+        return start.run();
+    }
+
+    /** True once the tool has begun to end (a signal, or System.exit). */
+    static synchronized boolean ending() {
+        return shuttingDown;
+    }
+
+    /** Registers a worker (called within {@link #unlessEnding}). */
+    static synchronized void add(Process p) {
+        workers.add(p);
+    }
+
+    static synchronized void remove(Process p) {
+        workers.remove(p);
+    }
+
+    static synchronized void add(Path dir) {
+        hook();
+        dirs.add(dir);
+    }
+
+    static synchronized void remove(Path dir) {
+        dirs.remove(dir);
+    }
+
+    /** Something else to tidy on the way out (an output folder's lock and temporaries), after the workers. */
+    static synchronized void add(Runnable tidy) {
+        hook();
+        leftovers.add(tidy);
+    }
+
+    static synchronized void remove(Runnable tidy) {
+        leftovers.remove(tidy);
+    }
+
+    private static void run() {
+        List<Process> ps;
+        List<Path> ds;
+        List<Runnable> ts;
+        synchronized (Shutdown.class) {
+            shuttingDown = true;
+            ps = new ArrayList<>(workers);
+            ds = new ArrayList<>(dirs);
+            ts = new ArrayList<>(leftovers);
+        }
+        for (Process p : ps) p.destroyForcibly();
+        for (Process p : ps) {
+            try {
+                p.waitFor(5, TimeUnit.SECONDS);
+            } catch (InterruptedException e) {
+                Thread.currentThread().interrupt();
+            }
+        }
+        for (Runnable t : ts) {
+            try {
+                t.run();
+            } catch (RuntimeException e) {
+                // as below
+            }
+        }
+        for (Path d : ds) {
+            try {
+                WorkDir.delete(d);
+            } catch (IOException | UncheckedIOException e) {
+                // nothing more can be done while the JVM exits
+            }
+        }
+    }
+}
