@@ -22,13 +22,18 @@ sh "$zelm" generate "$scn" --out "$work/heavy.trace" 2>"$work/stderr" \
 marker=$work/root/sys/kernel/tracing/trace_marker
 mkdir -p "$(dirname "$marker")"
 : >"$marker"
+# The worker halts when its standard input closes (the tool's lifeline):
+# hold a pipe open for it while it runs.
+mkfifo "$work/lifeline"
+exec 3<>"$work/lifeline"
 if ZELM_ROOT=$work/root "$java" -Xcheck:jni -XX:+UseSerialGC -Djava.awt.headless=true \
         -cp "$(cat "$build/tools/zelm-workbench.classpath")" zelm.workbench.ReplayWorker \
-        "$work/heavy.trace" "$lib" "$work/reports" >"$work/jvm.log" 2>&1; then
+        "$work/heavy.trace" "$lib" "$work/reports" "$work/heartbeat" <&3 >"$work/jvm.log" 2>&1; then
     pass
 else
     fail "the replaying JVM failed: $(tail -5 "$work/jvm.log")"
 fi
+exec 3>&-
 grep -q 'WARNING in native method\|FATAL ERROR in native method' "$work/jvm.log" \
     && fail "JNI warnings: $(head -3 "$work/jvm.log")" || pass
 [ ! -s "$work/jvm.log" ] && pass || fail "the replay logged: $(head -3 "$work/jvm.log")"
