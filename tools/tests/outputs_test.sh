@@ -85,6 +85,13 @@ grep -q '^21,20000,1,0,12,12,13,12,13,49,.*,414,1400000,4,1100001,3,3,5$' "$out2
     || fail "tick 21 measures since boot: $(grep '^21,' "$out2/ticks.csv")"
 [ ! -e "$out2/timeline.png" ] && [ ! -e "$out2/timeline.svg" ] && pass || fail "--no-plot drew a plot"
 
+# --from/--to plot a range of ticks; a range outside the trace is bad usage, before anything is written.
+sh "$zelm" replay "$repo/scenarios/e2e/tick-before-init.scn" --out "$work/range" --from 15 --to 30 > /dev/null 2>&1 \
+    && [ -s "$work/range/timeline.png" ] && [ "$(grep -c . "$work/range/ticks.csv")" = 81 ] && pass || fail "--from 15 --to 30"
+sh "$zelm" replay "$repo/scenarios/e2e/tick-before-init.scn" --out "$work/range2" --from 30 --to 15 > /dev/null 2> "$work/range2.err"
+[ $? = 2 ] && grep -qF 'a tick range within 1-80, not 30-15' "$work/range2.err" && [ ! -e "$work/range2" ] && pass \
+    || fail "--from 30 --to 15: $(cat "$work/range2.err")"
+
 # The folder always shows one run: --no-plot removes the plot of an earlier run.
 sh "$zelm" replay "$repo/scenarios/e2e/tick-before-init.scn" --out "$out" --no-plot > /dev/null 2>&1
 [ ! -e "$out/timeline.png" ] && grep -q '^20,19000,0,' "$out/ticks.csv" && pass || fail "--no-plot left the old timeline.png"
