@@ -154,6 +154,8 @@ final class Timeline {
         addPresent(gpuClock, gpuClockR, track("GPU clock MHz", Counters.GPU_CLOCK, 1), new Color(23, 190, 207), solid());
         addPresent(gpuClock, gpuClockR, track("GPU clock floor MHz", Counters.GPU_CLOCK_FLOOR, 1), new Color(23, 150, 170), DASHED);
         NumberAxis mhz = countAxis("GPU clock MHz", 100);
+        // Headroom above the clock, so that the floor does not sit on the saturation line.
+        mhz.setUpperMargin(0.35);
         gpuPlot.setRangeAxis(1, mhz);
         gpuPlot.setDataset(1, gpuClock);
         gpuPlot.mapDatasetToRangeAxis(1, 1);
@@ -192,7 +194,11 @@ final class Timeline {
         boolean cut = highest > 4 * limit + 2;
         NumberAxis ticksAxis = countAxis(cut ? "streak (ticks, cut at " + (4 * limit + 2) + ")" : "streak (ticks)", 4);
         ticksAxis.setStandardTickUnits(NumberAxis.createIntegerTickUnits());
-        if (cut) ticksAxis.setRange(0, 4 * limit + 2);
+        // A streak of 0 lies just above the axis, not on it.
+        ticksAxis.setRangeType(RangeType.FULL);
+        ticksAxis.setAutoRangeStickyZero(false);
+        ticksAxis.setLowerMargin(0.03);
+        if (cut) ticksAxis.setRange(-0.03 * (4 * limit + 2), 4 * limit + 2);
         XYPlot streakPlot = new XYPlot(streaks, null, ticksAxis, streakR);
         XYSeries evals = new XYSeries("evaluation: fluence accumulator", false, true);
         for (int tick = from; tick <= to; tick++) {
