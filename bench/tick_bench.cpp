@@ -8,6 +8,7 @@
 // the parsers over the nodes' bytes in memory. At the end the medians are
 // printed side by side: the ratio tick / floor per platform kind.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include "bench/bench_devices.h"
 #include "detect/detector_state.h"
 #include "detect/trace_counters.h"
+#include "os/node_file.h"
 #include "platform/platform_profile.h"
 #include "sampling/parsers.h"
 #include "sampling/sampling.h"
@@ -294,6 +296,95 @@ void bm_parse_schedstat(benchmark::State& state, const bench_device* d) {
     state.counters["bytes"] = static_cast<double>(data.size());
 }
 
+// ---- ticks over nodes that never end or never answer: FIFOs, endless
+// devices and files past the read caps. What one such tick costs at worst.
+
+void replace_with_fifo(const std::string& node) {
+    const std::string path = rooted(node);
+    unlink(path.c_str());
+    if (mkfifo(path.c_str(), 0600) != 0) perror("mkfifo");
+}
+
+void replace_with_link(const std::string& node, const char* target) {
+    const std::string path = rooted(node);
+    unlink(path.c_str());
+    if (symlink(target, path.c_str()) != 0) perror("symlink");
+}
+
+void replace_with_file(const std::string& node, const std::string& content) {
+    const std::string path = rooted(node);
+    FILE* f = fopen(path.c_str(), "w");
+    if (f == nullptr) return;
+    fwrite(content.data(), 1, content.size(), f);
+    fclose(f);
+}
+
+const char* const kProcNodes[] = {"/proc/stat", "/proc/schedstat"};
+
+struct hostile_case {
+    const char* name;
+    bool init;  // times initialisation's platform step instead of a tick
+    void (*change)(const bench_device& d);
+};
+
+const hostile_case kHostileCases[] = {
+    {"fifo-proc-nodes", false,
+     [](const bench_device&) {
+         for (const char* node : kProcNodes) replace_with_fifo(node);
+     }},
+    {"zero-proc-nodes", false,
+     [](const bench_device&) {
+         for (const char* node : kProcNodes) replace_with_link(node, "/dev/zero");
+     }},
+    {"urandom-proc-nodes", false,
+     [](const bench_device&) {
+         for (const char* node : kProcNodes) replace_with_link(node, "/dev/urandom");
+     }},
+    {"proc-nodes-past-cap", false,
+     [](const bench_device& d) {
+         replace_with_file("/proc/stat", std::string(kProcStatReadCap, 'x') + "\n" +
+                                             testing::device_proc_stat(d.cpus));
+         replace_with_file("/proc/schedstat", std::string(kSchedstatReadCap, 'x') + "\n" +
+                                                  testing::device_schedstat(d.cpus));
+     }},
+    {"zero-every-node", false,
+     [](const bench_device& d) {
+         for (const std::string& node : tick_nodes(d)) replace_with_link(node, "/dev/zero");
+     }},
+    {"attributes-at-cap", false,
+     [](const bench_device& d) {
+         // White space up to the cap before each value: the stream scan's
+         // longest reading of a whole-value node.
+         replace_with_file(d.gpu_clock_node,
+                           std::string(kAttributeReadCap - 16, ' ') + d.gpu_clock);
+         replace_with_file(d.gpu_load_node, std::string(kAttributeReadCap - 16, ' ') + d.gpu_load);
+         replace_with_file(d.cpufreq_node, std::string(kAttributeReadCap - 16, ' ') + "2457600\n");
+         replace_with_file("/sys/class/ulk/ulk_heavy_cpu/heavy_task_cpu",
+                           std::string(kAttributeReadCap - 16, ' ') + "6\n");
+     }},
+    {"fifo-every-node", false,
+     [](const bench_device& d) {
+         for (const std::string& node : tick_nodes(d)) replace_with_fifo(node);
+     }},
+    {"init-zero-build-prop", true,
+     [](const bench_device&) { replace_with_link("/system/build.prop", "/dev/zero"); }},
+    {"init-urandom-build-prop", true,
+     [](const bench_device&) { replace_with_link("/system/build.prop", "/dev/urandom"); }},
+    {"init-real-nodes", true, [](const bench_device&) {}},
+};
+
+void bm_hostile(benchmark::State& state, const bench_device* d, const hostile_case* h) {
+    lay_device(*d, STAT_FIXTURE);
+    h->change(*d);
+    const long reports = reports_sent();
+    if (h->init) {
+        for (auto _ : state) platform_identify();
+    } else {
+        for (auto _ : state) load_detect_task();
+    }
+    finish(state, tick_nodes(*d).size(), reports);
+}
+
 struct reading_step {
     const char* name;
     void (*run)();
@@ -362,6 +453,13 @@ void register_all() {
             }
         }
     }
+    if (const bench_device* dp = find_device("msm8998")) {
+        for (const hostile_case& h : kHostileCases) {
+            const hostile_case* hp = &h;
+            add(std::string("hostile/msm8998/") + h.name,
+                [=](benchmark::State& st) { bm_hostile(st, dp, hp); });
+        }
+    }
     for (const bench_device& d : bench_devices()) {
         const bench_device* dp = &d;
         const std::string prefix = std::string("parse/") + d.name + "/";
@@ -411,6 +509,7 @@ class ratio_reporter : public benchmark::ConsoleReporter {
         tick_table(out);
         reading_table(out);
         parse_table(out);
+        hostile_table(out);
         traced_table(out);
         for (const std::string& name : failed_) out << "FAILED: " << name << "\n";
         ConsoleReporter::Finalize();
@@ -511,6 +610,22 @@ class ratio_reporter : public benchmark::ConsoleReporter {
             split(name, &device, &what);
             snprintf(line, sizeof(line), "  %-11s %-29s %-15s %9.0f %9.0f\n", device.c_str(),
                      kind_of(device), what.c_str(), time(name), counter(name, "bytes"));
+            out << line;
+        }
+        out << "\n";
+    }
+
+    void hostile_table(std::ostream& out) const {
+        char line[256];
+        out << "ticks (and initialisations) over nodes that never end or never answer (medians)\n";
+        snprintf(line, sizeof(line), "  %-11s %-29s %12s\n", "device", "nodes", "ns");
+        out << line;
+        for (const std::string& name : g_names) {
+            if (name.compare(0, 8, "hostile/") != 0 || time(name) < 0) continue;
+            std::string device, what;
+            split(name, &device, &what);
+            snprintf(line, sizeof(line), "  %-11s %-29s %12.0f\n", device.c_str(), what.c_str(),
+                     time(name));
             out << line;
         }
         out << "\n";

@@ -102,7 +102,9 @@ void make_node_dir(const char* node) {
 }
 
 FILE* open_bytes(const char* data, size_t length) {
-    if (length > kNodePageSize) length = kNodePageSize;
+    // The node ends at the read cap, as the library's whole-value readings
+    // read it; before it, fscanf reads on as a stream.
+    if (length > kAttributeReadCap) length = kAttributeReadCap;
     // fmemopen refuses a zero-sized buffer on some C libraries.
     FILE* f = length == 0 ? fopen("/dev/null", "r")
                           : fmemopen(const_cast<char*>(data), length, "r");

@@ -52,9 +52,9 @@ extern long g_report_count;
 // callback would (nullptr for none).
 extern void (*g_report_hook)(report_stat state);
 
-// A read-only stream over the first `length` bytes of `data`, cut to one
-// page as the library's whole-value readings cut it; an empty input is an
-// empty stream. Close with fclose.
+// A read-only stream over the first `length` bytes of `data`, cut at the
+// whole-value read cap as the library's readings cut a node; an empty input
+// is an empty stream. Close with fclose.
 FILE* open_bytes(const char* data, size_t length);
 
 // Selects the platform by board name (and chip name) as initialisation would

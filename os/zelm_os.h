@@ -19,9 +19,11 @@ extern "C" int __system_property_get(const char* name, char* value);
 
 namespace android {
 
-// Opens a kernel node read-only (O_CLOEXEC) and returns the descriptor, or -1.
+// Opens a kernel node read-only (O_CLOEXEC, without waiting: see
+// open_node_path in os/node_file.h) and returns the descriptor, or -1.
 // `path` is always the device path; on a host build it is prefixed with the
-// fixture root at this moment only.
+// fixture root at this moment only. Readers go through os/node_file.h, which
+// adds the read cap.
 int open_node(const char* path);
 
 #ifndef ZELM_DEVICE

@@ -1,12 +1,10 @@
 #define LOG_TAG "LoadDetectMonitor"
 
-#include <unistd.h>
-
 #include <cerrno>
 
 #include "os/zelm_log.h"
 
-#include "os/zelm_os.h"
+#include "os/node_file.h"
 #include "platform/platform_profile.h"
 
 namespace android {
@@ -40,8 +38,8 @@ int cpu_index_from_online(const char* head, size_t length, bool probes_online, i
 }
 
 int get_cpufreq_path() {
-    int fd = open_node(kOnlineNode);
-    if (fd < 0) {
+    node_file file;
+    if (!node_open(&file, kOnlineNode, kAttributeReadCap)) {
         ALOGE("Error opening test_file \n");
         return 0;
     }
@@ -49,16 +47,13 @@ int get_cpufreq_path() {
     // reads. It fails with ESPIPE exactly where seeking would (a pipe, socket or
     // terminal); any other read failure is a byte that is not there.
     char head[kSecondIndexPos + 1];
-    ssize_t n;
-    do {
-        n = pread(fd, head, sizeof(head), 0);
-    } while (n < 0 && errno == EINTR);
+    const ssize_t n = node_read_head(&file, head, sizeof(head));
     if (n < 0 && errno == ESPIPE) {
         ALOGE("Error in seek operation: errno \n");
-        close(fd);
+        node_close(&file);
         return 0;
     }
-    close(fd);
+    node_close(&file);
     int out_of_range;
     int index = cpu_index_from_online(head, n > 0 ? static_cast<size_t>(n) : 0,
                                       g_profile.rules.probes_online, &out_of_range);

@@ -1,12 +1,10 @@
 #include "platform/platform_profile.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
+#include "os/node_file.h"
 #include "os/zelm_os.h"
 
 namespace android {
@@ -96,24 +94,23 @@ void read_profile_property(const char* name, char (&dst)[kPropertyBufferSize]) {
 }
 
 bool read_kernel_max(int32_t* kernel_max) {
-    int fd = open_node(kKernelMaxNode);
-    if (fd < 0) return false;
+    node_file file;
+    if (!node_open(&file, kKernelMaxNode, kAttributeReadCap)) return false;
     // The scan skips any run of white space and then looks at two bytes at most,
     // so the buffer only has to hold those two once the white space is dropped.
+    // White space past the cap is the node's end, as for every sysfs attribute.
     char buf[16];
     size_t have = 0;
-    for (;;) {
-        ssize_t n = read(fd, buf + have, sizeof(buf) - have);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;  // end of file, or a node that cannot be read (a directory)
-        have += static_cast<size_t>(n);
+    size_t n;
+    while ((n = node_read(&file, buf + have, sizeof(buf) - have)) > 0) {
+        have += n;
         size_t skip = 0;
         while (skip < have && is_scan_space(buf[skip])) ++skip;
         memmove(buf, buf + skip, have - skip);
         have -= skip;
         if (have >= 2) break;
     }
-    close(fd);
+    node_close(&file);
     scan_kernel_max(buf, have, kernel_max);
     return true;
 }

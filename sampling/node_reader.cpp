@@ -1,11 +1,8 @@
 #include "sampling/node_reader.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
-#include "os/zelm_os.h"
+#include "sampling/node_scan.h"
 
 namespace android {
 
@@ -13,21 +10,73 @@ namespace {
 
 // Replaces the character that sscanf would take for the end of the input.
 constexpr char kNulStandIn = '\x01';
+// Leading zeros, then further digits, kept of each run of digits.
+constexpr size_t kDigitsKept = 24;
 
-ssize_t read_retrying(int fd, char* buf, size_t cap) {
-    ssize_t n;
-    do {
-        n = read(fd, buf, cap);
-    } while (n < 0 && errno == EINTR);
-    return n;
+char scan_char(char c) { return c == '\0' ? kNulStandIn : c; }
+
+// The shortened scan text of a whole-value node longer than a page, built as
+// its bytes arrive (see node_text_from_bytes).
+struct scan_text_builder {
+    char* text;
+    size_t length;
+    bool after_space;  // the last character kept stands for a run of white space
+    bool in_digits;
+    bool significant;  // the current run of digits has passed its leading zeros
+    size_t kept;       // digits kept of the current part of the run
+};
+
+scan_text_builder scan_text_begin(char* text) { return {text, 0, false, false, false, 0}; }
+
+bool scan_text_full(const scan_text_builder& b) { return b.length == kNodePageSize; }
+
+// Takes `n` more bytes of the node; false once the text is full. Never
+// writes past the byte it reads, so `data` may lie in the text's free end.
+bool scan_text_feed(scan_text_builder* b, const char* data, size_t n) {
+    for (size_t i = 0; i < n && !scan_text_full(*b); ++i) {
+        const char c = scan_char(data[i]);
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (node_scan::is_space(u)) {
+            b->in_digits = false;
+            if (b->after_space) continue;
+            b->after_space = true;
+            b->text[b->length++] = ' ';
+            continue;
+        }
+        b->after_space = false;
+        if (node_scan::is_digit(u)) {
+            if (!b->in_digits) {
+                b->in_digits = true;
+                b->significant = false;
+                b->kept = 0;
+            }
+            if (!b->significant && c != '0') {
+                b->significant = true;
+                b->kept = 0;
+            }
+            if (b->kept == kDigitsKept) continue;
+            ++b->kept;
+        } else {
+            b->in_digits = false;
+        }
+        b->text[b->length++] = c;
+    }
+    return !scan_text_full(*b);
+}
+
+void scan_text_finish(const scan_text_builder& b) { b.text[b.length] = '\0'; }
+
+void page_text(const char* data, size_t length, char* text) {
+    for (size_t i = 0; i < length; ++i) text[i] = scan_char(data[i]);
+    text[length] = '\0';
 }
 
 bool refill(line_reader* r) {
-    if (r->input_done || r->fd < 0) return false;
-    ssize_t n = read_retrying(r->fd, r->chunk, sizeof(r->chunk));
-    if (n <= 0) {
-        // End of file, or a read error (EISDIR, EIO): the input ends here, as
-        // it does for fgets.
+    if (r->input_done) return false;
+    const size_t n = node_read(&r->file, r->chunk, sizeof(r->chunk));
+    if (n == 0) {
+        // The end, the cap, a node with nothing to give now, or a read error
+        // (EISDIR, EIO): the input ends here, as it does for fgets.
         r->input_done = true;
         return false;
     }
@@ -35,7 +84,7 @@ bool refill(line_reader* r) {
     // (/proc/schedstat has one per CPU) hands out as many whole records as
     // fit its page on each read, so only a read of nothing ends the input.
     r->data = r->chunk;
-    r->length = static_cast<size_t>(n);
+    r->length = n;
     r->pos = 0;
     return true;
 }
@@ -43,53 +92,82 @@ bool refill(line_reader* r) {
 }  // namespace
 
 ssize_t read_node(const char* path, char* buf, size_t cap) {
-    int fd = open_node(path);
-    if (fd < 0) return -1;
+    node_file file;
+    if (!node_open(&file, path, cap)) return -1;
     size_t total = 0;
     while (total < cap) {
-        size_t want = cap - total;
-        ssize_t n = read_retrying(fd, buf + total, want);
-        if (n <= 0) break;
-        total += static_cast<size_t>(n);
-        if (static_cast<size_t>(n) < want) break;
+        const size_t want = cap - total;
+        const size_t n = node_read(&file, buf + total, want);
+        total += n;
+        if (n < want) break;
     }
-    close(fd);
+    node_close(&file);
     return static_cast<ssize_t>(total);
 }
 
 void node_text_from_bytes(const char* data, size_t length, char* text) {
-    if (length > kNodePageSize) length = kNodePageSize;
-    for (size_t i = 0; i < length; ++i) text[i] = data[i] == '\0' ? kNulStandIn : data[i];
-    text[length] = '\0';
+    if (length <= kNodePageSize) {
+        page_text(data, length, text);
+        return;
+    }
+    if (length > kAttributeReadCap) length = kAttributeReadCap;
+    scan_text_builder builder = scan_text_begin(text);
+    scan_text_feed(&builder, data, length);
+    scan_text_finish(builder);
 }
 
 bool read_node_text(const char* path, char* text) {
-    ssize_t n = read_node(path, text, kNodePageSize);
-    if (n < 0) return false;
-    node_text_from_bytes(text, static_cast<size_t>(n), text);
+    node_file file;
+    if (!node_open(&file, path, kAttributeReadCap)) return false;
+    // The one read of a real node: it shows its value whole, in less than a page.
+    const size_t n = node_read(&file, text, kNodePageSize);
+    if (n < kNodePageSize) {
+        node_close(&file);
+        page_text(text, n, text);
+        return true;
+    }
+    // A full page: there may be more. The text is shortened where it lies
+    // (it never grows: each byte gives at most one character), and the node
+    // is read on into the text's free end until it ends, reaches the cap or
+    // the text is full.
+    scan_text_builder builder = scan_text_begin(text);
+    size_t start = 0;
+    size_t got = kNodePageSize;
+    while (scan_text_feed(&builder, text + start, got)) {
+        start = builder.length;
+        got = node_read(&file, text + start, kNodePageSize - start);
+        if (got == 0) break;
+    }
+    node_close(&file);
+    scan_text_finish(builder);
     return true;
 }
 
 void line_reader_from_memory(line_reader* r, const char* data, size_t length) {
-    r->fd = -1;
+    r->file = node_file{};
     r->data = data;
     r->length = length;
     r->pos = 0;
     r->input_done = true;
 }
 
-bool line_reader_open(line_reader* r, const char* path) {
-    r->fd = open_node(path);
+void line_reader_from_file(line_reader* r, node_file file) {
+    r->file = file;
     r->data = r->chunk;
     r->length = 0;
     r->pos = 0;
-    r->input_done = false;
-    return r->fd >= 0;
+    r->input_done = file.fd < 0;
+}
+
+bool line_reader_open(line_reader* r, const char* path, size_t cap) {
+    node_file file;
+    const bool opened = node_open(&file, path, cap);
+    line_reader_from_file(r, file);
+    return opened;
 }
 
 void line_reader_close(line_reader* r) {
-    if (r->fd >= 0) close(r->fd);
-    r->fd = -1;
+    node_close(&r->file);
     r->input_done = true;
 }
 

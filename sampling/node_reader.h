@@ -1,10 +1,11 @@
-// The one way the tick reads a kernel node: no stdio streams (they allocate on
-// open), one descriptor opened O_CLOEXEC and closed before the reading
-// returns, stack buffers only.
+// The one way the tick reads a kernel node, over the node helper of the OS
+// seam (os/node_file.h): one descriptor opened without waiting and closed
+// before the reading returns, every reading bounded by its kind's cap, stack
+// buffers only.
 //
 // Two shapes of node:
 // - whole-value nodes (sysfs attributes such as gpuclk or scaling_cur_freq),
-//   read whole and scanned once, as fscanf would scan the file;
+//   scanned once, as fscanf would scan the file;
 // - line-structured nodes (/proc/stat, /proc/schedstat), read in fgets-sized
 //   pieces, each scanned on its own.
 // Both work over a descriptor or over bytes in memory, so the parsers built on
@@ -15,43 +16,58 @@
 
 #include <cstddef>
 
+#include "os/node_file.h"
+
 namespace android {
 
-// A sysfs attribute never shows more than one page, so one page holds all a
-// scan of a whole-value node can look at; anything after it is not read.
+// A sysfs attribute shows its value in one page at most, so one read of a
+// page holds a real node whole: that one read is all a reading costs. A
+// longer node (only a fixture or a device file can be one) is read on, as a
+// stream, up to the attribute cap.
 constexpr size_t kNodePageSize = 4096;
-// A whole-value node's scan text: the page and its terminating NUL.
+// A whole-value node's scan text: at most a page of characters and a NUL.
 constexpr size_t kNodeTextSize = kNodePageSize + 1;
 
-// Reads the whole-value node at `path` (a device path) into `buf`, at most
-// `cap` bytes. Reading stops at a short read (the end: a sysfs attribute
-// shows its value in one piece, and a regular file has no more), at a full
-// buffer or at a read error: a directory opens but cannot be read, which is
-// an empty input, as it is for fscanf. Returns the number of bytes read, or
-// -1 when the node cannot be opened. The descriptor is closed before
-// returning.
+// Reads the node at `path` (a device path) into `buf`, at most `cap` bytes.
+// Reading stops at a short read (the end: a sysfs attribute shows its value
+// in one piece, and a regular file has no more), at a full buffer, or where
+// the node ends as node_read says. Returns the number of bytes read, or -1
+// when the node cannot be opened. The descriptor is closed before returning.
 ssize_t read_node(const char* path, char* buf, size_t cap);
 
-// Turns node bytes into a string that sscanf scans exactly as fscanf scans
-// the file: fscanf takes a NUL byte for an ordinary character that no
-// conversion accepts, sscanf for the end of the input, so NULs become 0x01
-// (neither a space nor part of any number or word a scan here accepts). At
-// most kNodePageSize bytes are taken; `text` holds kNodeTextSize bytes and
-// may be `data` itself.
+// Turns a whole-value node's bytes into a string that sscanf scans exactly
+// as fscanf scans the node's file:
+// - fscanf takes a NUL byte for an ordinary character that no conversion
+//   accepts, sscanf for the end of the input, so NULs become 0x01 (neither a
+//   space nor part of any number or word a scan here accepts);
+// - only the first kAttributeReadCap bytes count: past them the node has
+//   ended;
+// - a node of up to a page is taken as it is. A longer one is shortened
+//   without changing what any of the whole-value scans ("%10lld", "%10llu",
+//   "%10llu %10llu", "%d", "%02d") give: each run of white space stands as
+//   one space (a scan skips any run alike), and in each run of digits at most
+//   24 leading zeros and 24 further digits are kept (a conversion of width 10
+//   or less looks at 20 characters of a run at most, and a "%d" gives the
+//   same value, or overflows alike, for any longer run). The text ends when
+//   it holds a page: every scan has decided within its first hundred
+//   characters.
+// `text` holds kNodeTextSize bytes and may be `data` itself when `length` is
+// at most a page.
 void node_text_from_bytes(const char* data, size_t length, char* text);
 
-// read_node + node_text_from_bytes into `text` (kNodeTextSize bytes).
-// False when the node cannot be opened.
+// The node at `path` as node_text_from_bytes makes its bytes, into `text`
+// (kNodeTextSize bytes): one read for a node of less than a page, a stream
+// up to the attribute cap otherwise. False when the node cannot be opened.
 bool read_node_text(const char* path, char* text);
 
 // fgets(line, size, f) over a descriptor or a memory buffer. The descriptor
-// is read in chunks until a read returns nothing (or fails, which ends the
-// input the same way); a line-structured reading that has what it needs
-// stops early and reads no further.
+// is read in chunks until the node ends (a read of nothing, the cap, or a
+// node with no data to give now); a line-structured reading that has what it
+// needs stops early and reads no further.
 constexpr size_t kLineChunkSize = 4096;
 
 struct line_reader {
-    int fd;              // -1 for a memory source, or once closed
+    node_file file;      // not open for a memory source, or once closed
     const char* data;    // bytes not yet handed out: the chunk, or the memory source
     size_t length;
     size_t pos;
@@ -61,7 +77,10 @@ struct line_reader {
 
 void line_reader_from_memory(line_reader* reader, const char* data, size_t length);
 // False when the node cannot be opened; the reader then holds no descriptor.
-bool line_reader_open(line_reader* reader, const char* path);
+// At most `cap` bytes are read.
+bool line_reader_open(line_reader* reader, const char* path, size_t cap);
+// A reader over a node already open; it takes the descriptor over.
+void line_reader_from_file(line_reader* reader, node_file file);
 void line_reader_close(line_reader* reader);
 
 // The bytes not yet handed out, read from the descriptor when none are left:

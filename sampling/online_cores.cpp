@@ -1,10 +1,10 @@
 // Online CPU count from /proc/schedstat and the CPU of the heaviest task.
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "os/node_file.h"
 #include "platform/platform_profile.h"
 #include "sampling/node_reader.h"
 #include "sampling/node_scan.h"
@@ -123,15 +123,7 @@ void write_schedstat_failure() {
     // a single write, so no stream buffer is ever set up on the tick's path.
     fflush(stdout);
     static const char kMessage[] = "open schedstat fail!\n";
-    const char* p = kMessage;
-    size_t left = sizeof(kMessage) - 1;
-    while (left > 0) {
-        ssize_t n = write(STDOUT_FILENO, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
+    write_fully(STDOUT_FILENO, kMessage, sizeof(kMessage) - 1);
 }
 
 int32_t scan_heavy_task_cpu(const char* text) {
@@ -143,6 +135,8 @@ int32_t scan_heavy_task_cpu(const char* text) {
 }  // namespace
 
 int32_t parse_schedstat(const char* data, size_t length, platform_kind kind) {
+    // Past the cap the node has ended, as it has for the reading of the node.
+    if (length > kSchedstatReadCap) length = kSchedstatReadCap;
     line_reader reader;
     line_reader_from_memory(&reader, data, length);
     return scan_schedstat(&reader, kind);
@@ -156,7 +150,7 @@ int32_t parse_heavy_task_cpu(const char* data, size_t length) {
 
 int32_t count_online_cores() {
     line_reader reader;
-    if (!line_reader_open(&reader, kSchedstat)) {
+    if (!line_reader_open(&reader, kSchedstat, kSchedstatReadCap)) {
         write_schedstat_failure();
         return -1;
     }

@@ -36,18 +36,12 @@ int scan_proc_stat(line_reader* reader, platform_kind kind, core_sample slots[4]
     int next_slot = 0;  // eight_cpu_platforms: slots fill in order of appearance
     int stored = 0;
     while (read_line_piece(reader, line, kReadSize) > 0) {
-        // At most eight digits each off the eight-CPU platforms: a longer
-        // counter spills into the next field. The plain lines take the fast
-        // scan; sscanf scans whatever it declines.
-        const int width = kind == PLATFORM_EIGHT_CPU ? 0 : 8;
-        if (scan_word_unsigned(line, 4, name, width, 7, v) == scan_declined) {
-            if (kind == PLATFORM_EIGHT_CPU) {
-                sscanf(line, "%4s %llu %llu %llu %llu %llu %llu %llu", name, &v[0], &v[1], &v[2],
-                       &v[3], &v[4], &v[5], &v[6]);
-            } else {
-                sscanf(line, "%4s %8llu %8llu %8llu %8llu %8llu %8llu %8llu", name, &v[0], &v[1],
-                       &v[2], &v[3], &v[4], &v[5], &v[6]);
-            }
+        // Counters of any length on every platform: a core's idle counter
+        // passes eight digits after about 11.6 days of idle time at 100 Hz.
+        // The plain lines take the fast scan; sscanf scans whatever it declines.
+        if (scan_word_unsigned(line, 4, name, 0, 7, v) == scan_declined) {
+            sscanf(line, "%4s %llu %llu %llu %llu %llu %llu %llu", name, &v[0], &v[1], &v[2], &v[3],
+                   &v[4], &v[5], &v[6]);
         }
         if (name[0] != 'c' || name[1] != 'p' || name[2] != 'u') continue;
         const char digit = name[3];  // '\0' on the summary line "cpu"
@@ -77,6 +71,8 @@ int scan_proc_stat(line_reader* reader, platform_kind kind, core_sample slots[4]
 }  // namespace
 
 int parse_proc_stat(const char* data, size_t length, platform_kind kind, core_sample slots[4]) {
+    // Past the cap the node has ended, as it has for the reading of the node.
+    if (length > kProcStatReadCap) length = kProcStatReadCap;
     line_reader reader;
     line_reader_from_memory(&reader, data, length);
     return scan_proc_stat(&reader, kind, slots);
@@ -85,7 +81,7 @@ int parse_proc_stat(const char* data, size_t length, platform_kind kind, core_sa
 void read_proc_stat() {
     line_reader reader;
     // Unreadable: nothing stored, so the samples stay zero from the last roll.
-    if (!line_reader_open(&reader, kProcStat)) return;
+    if (!line_reader_open(&reader, kProcStat, kProcStatReadCap)) return;
     scan_proc_stat(&reader, g_profile.kind, g_cur_samples);
     line_reader_close(&reader);
 }
@@ -95,7 +91,13 @@ uint32_t slot_load(const core_sample& prev, const core_sample& cur) {
     const uint32_t dt = static_cast<uint32_t>(cur.total) - static_cast<uint32_t>(prev.total);
     const uint32_t di = static_cast<uint32_t>(cur.idle) - static_cast<uint32_t>(prev.idle);
     if (dt == 0 || dt <= di) return 0;
-    const uint32_t busy = (dt - di) * 100u;  // modulo 2^32
+    // Modulo 2^32, as the detector has always computed it. Over one tick
+    // dt - di is far below 2^32 / 100, but the first complete tick after start
+    // (or after a tick without /proc/stat) measures since boot, and once a
+    // core has been busy for more than 42949672 jiffies (about five days at
+    // 100 Hz) the product wraps and that one tick's load is off; the next
+    // tick measures one interval again.
+    const uint32_t busy = (dt - di) * 100u;
     return busy / dt;
 }
 

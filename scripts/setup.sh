@@ -19,7 +19,10 @@ libgmock-dev
 libbenchmark-dev
 binutils
 libjfreechart-java
+libjfreesvg-java
+libjackson2-core-java
 libjackson2-databind-java
+jq
 fonts-dejavu-core
 mksh
 toybox

@@ -1,17 +1,9 @@
 #include "os/zelm_os.h"
 
-#include <fcntl.h>
-#include <cerrno>
-#include <unistd.h>
+#include "os/node_file.h"
 
 namespace android {
 
-int open_node(const char* path) {
-    int fd;
-    do {
-        fd = open(path, O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
+int open_node(const char* path) { return open_node_path(path); }
 
 }  // namespace android

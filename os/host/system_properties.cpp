@@ -1,12 +1,8 @@
 #include "os/host/system_properties.h"
 
-#include <fcntl.h>
-#include <limits.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
+#include "os/node_file.h"
 #include "os/zelm_os.h"
 
 namespace android {
@@ -90,16 +86,16 @@ extern "C" int __system_property_get(const char* name, char* value) {
     build_prop_lookup lookup;
     build_prop_begin(&lookup, name);
 
-    int fd = open_node("/system/build.prop");
-    if (fd >= 0) {
-        char chunk[512];
-        for (;;) {
-            ssize_t n = read(fd, chunk, sizeof(chunk));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            if (!build_prop_feed(&lookup, chunk, static_cast<size_t>(n))) break;
+    // Read through the node helper: a FIFO at build.prop reads as an empty
+    // file, and /dev/zero or an endless file ends at the cap.
+    node_file file;
+    if (node_open(&file, "/system/build.prop", kBuildPropReadCap)) {
+        char chunk[4096];
+        size_t n;
+        while ((n = node_read(&file, chunk, sizeof(chunk))) > 0) {
+            if (!build_prop_feed(&lookup, chunk, n)) break;
         }
-        close(fd);
+        node_close(&file);
     }
     return build_prop_finish(&lookup, value);
 }

@@ -1,13 +1,13 @@
 // Host side of the OS seam: node paths are opened under the fixture root.
 #include "os/zelm_os.h"
 
-#include <fcntl.h>
 #include <limits.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include "os/node_file.h"
 
 namespace android {
 
@@ -34,14 +34,6 @@ void load_root() {
     root.length = n;
 }
 
-int open_checked(const char* path) {
-    int fd;
-    do {
-        fd = open(path, O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
 }  // namespace
 
 const char* host_root() {
@@ -57,7 +49,7 @@ int open_node(const char* path) {
         errno = ENAMETOOLONG;
         return -1;
     }
-    if (root.length == 0 || path[0] != '/') return open_checked(path);
+    if (root.length == 0 || path[0] != '/') return open_node_path(path);
 
     char full[PATH_MAX];
     size_t n = strlen(path);
@@ -67,7 +59,7 @@ int open_node(const char* path) {
     }
     memcpy(full, root.value, root.length);
     memcpy(full + root.length, path, n + 1);
-    return open_checked(full);
+    return open_node_path(full);
 }
 
 }  // namespace android

@@ -17,10 +17,10 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <climits>
 #include <cstring>
 
+#include "os/node_file.h"
 #include "os/zelm_os.h"
 
 namespace android {
@@ -69,10 +69,9 @@ void look_for_marker() {
     memcpy(path, root, root_length + 1);
     memcpy(path + root_length, kMarkerNode, sizeof(kMarkerNode));  // its NUL included
 
-    int fd;
-    do {
-        fd = open(path, O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = retry_on_eintr([&path] {
+        return open(path, O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    });
     if (fd < 0) return;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || on_kernel_file_system(fd)) {
@@ -119,10 +118,7 @@ void trace_counter(const char* name, int64_t value) {
     line[n++] = '\n';
     // One write per line, so lines of concurrent writers never interleave; a
     // line the file will not take is dropped, never split over two writes.
-    ssize_t written;
-    do {
-        written = write(marker.fd, line, n);
-    } while (written < 0 && errno == EINTR);
+    retry_on_eintr([&] { return write(marker.fd, line, n); });
 }
 
 void host_trace_forget() {

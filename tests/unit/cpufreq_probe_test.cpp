@@ -1,5 +1,6 @@
 // The online-CPU probe: which CPU's frequency node "msm8976" and "msm8952" read.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -207,6 +208,29 @@ TEST_P(ProbeFailure, UnseekableNodeLogsTheSeekError) {
     EXPECT_EQ(read(fds[0], left, sizeof(left)), 4) << "the probe consumed the pipe";
     close(fds[0]);
     close(fds[1]);
+    shared_root().remove(kOnlineNode);
+}
+
+// A FIFO without a writer: opening it must not wait for one, and it cannot be
+// positioned, as a pipe cannot.
+TEST_P(ProbeFailure, FifoWithoutWriterLogsTheSeekError) {
+    set_board(GetParam());
+    shared_root().write(kOnlineNode, "");
+    shared_root().remove(kOnlineNode);
+    ASSERT_EQ(mkfifo((shared_root().path() + kOnlineNode).c_str(), 0600), 0);
+    probe_outcome got = run_probe();
+    EXPECT_EQ(got.index, 0);
+    EXPECT_EQ(got.messages, std::vector<std::string>{kSeekError});
+    shared_root().remove(kOnlineNode);
+}
+
+// An endless device: the first bytes are NULs, digits of no CPU.
+TEST_P(ProbeFailure, EndlessDeviceReadsAsNoDigits) {
+    set_board(GetParam());
+    shared_root().symlink("/dev/zero", kOnlineNode);
+    probe_outcome got = run_probe();
+    EXPECT_EQ(got.index, 0);
+    EXPECT_TRUE(got.records.empty());
     shared_root().remove(kOnlineNode);
 }
 

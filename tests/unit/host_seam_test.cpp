@@ -1,6 +1,7 @@
 // The host seam: fixture-root node opening and the build.prop property layer.
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "os/host/system_properties.h"
+#include "os/node_file.h"
 #include "os/zelm_os.h"
 #include "tests/support/fixture_root.h"
 
@@ -201,6 +203,68 @@ TEST(BuildPropFile, FindsAValueBeyondAnyBuffer) {
     shared_root().write("/system/build.prop", file);
     EXPECT_EQ(get_prop("ro.x"), "far");
     EXPECT_EQ(get_prop("ro.long"), std::string(91, 'z'));
+}
+
+// A build.prop that never ends or never answers: the lookup returns, with
+// what an empty or a truncated file gives.
+TEST(BuildPropFile, NeverEndingOrSilentFilesReadEmpty) {
+    const std::string fifo = shared_root().path() + "/system/build.prop";
+    shared_root().write("/system/build.prop", "");  // its directory
+    shared_root().remove("/system/build.prop");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(get_prop("ro.board.platform"), "") << "a FIFO without a writer";
+    for (const char* device : {"/dev/zero", "/dev/urandom"}) {
+        SCOPED_TRACE(device);
+        shared_root().symlink(device, "/system/build.prop");
+        EXPECT_EQ(get_prop("ro.board.platform"), "");
+    }
+    shared_root().remove("/system/build.prop");
+}
+
+TEST(BuildPropFile, NothingPastTheReadCapIsRead) {
+    const std::string line = "ro.board.platform=sdm845\n";
+    const std::string lead = "#" + std::string(kBuildPropReadCap - line.size() - 2, 'c') + "\n";
+    shared_root().write("/system/build.prop", lead + line + "ro.chipname=zorvex3200\n");
+    EXPECT_EQ(get_prop("ro.board.platform"), "sdm845") << "the line ending at the cap";
+    EXPECT_EQ(get_prop("ro.chipname"), "") << "the line after it";
+    shared_root().remove("/system/build.prop");
+}
+
+TEST(OpenNode, NeverWaitsForAFifosWriter) {
+    const std::string fifo = shared_root().path() + "/sys/test/fifo";
+    shared_root().write("/sys/test/fifo", "");
+    shared_root().remove("/sys/test/fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    node_file file;
+    ASSERT_TRUE(node_open(&file, "/sys/test/fifo", 100));
+    char buf[16];
+    EXPECT_EQ(node_read(&file, buf, sizeof(buf)), 0u) << "no writer: the end";
+    node_close(&file);
+    EXPECT_EQ(file.fd, -1);
+
+    // A writer that holds the FIFO and writes nothing more: what it wrote,
+    // then the end, never a wait.
+    const int writer = open(fifo.c_str(), O_RDWR | O_CLOEXEC);  // does not wait for a reader
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(write(writer, "42\n", 3), 3);
+    ASSERT_TRUE(node_open(&file, "/sys/test/fifo", 100));
+    EXPECT_EQ(node_read(&file, buf, sizeof(buf)), 3u);
+    EXPECT_EQ(node_read(&file, buf, sizeof(buf)), 0u);
+    node_close(&file);
+    close(writer);
+    shared_root().remove("/sys/test/fifo");
+}
+
+TEST(OpenNode, ReadsStopAtTheCap) {
+    shared_root().symlink("/dev/zero", "/sys/test/zero");
+    node_file file;
+    ASSERT_TRUE(node_open(&file, "/sys/test/zero", 10000));
+    char buf[4096];
+    size_t total = 0, n;
+    while ((n = node_read(&file, buf, sizeof(buf))) > 0) total += n;
+    EXPECT_EQ(total, 10000u);
+    node_close(&file);
+    shared_root().remove("/sys/test/zero");
 }
 
 TEST(BuildPropLookup, SplitFeedsGiveTheSameValue) {

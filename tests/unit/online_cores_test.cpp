@@ -1,4 +1,5 @@
 // Online CPU count from /proc/schedstat and the heavy-task CPU with its floor.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -6,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "os/node_file.h"
 #include "platform/platform_profile.h"
 #include "sampling/parsers.h"
 #include "sampling/sampling.h"
@@ -94,6 +96,35 @@ TEST_F(OnlineCores, MissingSchedstatSaysSoOnStandardOutput) {
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(count_online_cores(), 0);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    shared_root().remove(kSchedstat);
+}
+
+// Nodes that never end or never answer: the count ends with the input, which
+// ends at once for a FIFO without a writer and at the cap for an endless one.
+TEST_F(OnlineCores, SchedstatThatNeverEndsOrNeverAnswers) {
+    set_platform("msm8998");
+    const std::string fifo = shared_root().path() + kSchedstat;
+    shared_root().write(kSchedstat, "");  // its directory
+    shared_root().remove(kSchedstat);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(count_online_cores(), 0) << "a FIFO without a writer is an empty file";
+    shared_root().symlink("/dev/zero", kSchedstat);
+    EXPECT_EQ(count_online_cores(), 0);
+    shared_root().symlink("/dev/urandom", kSchedstat);
+    const int32_t random = count_online_cores();
+    EXPECT_GE(random, 0);
+    EXPECT_LE(random, 8);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << "every one of them opened";
+
+    // Lines past the cap are never read; up to it they all count.
+    const std::string lead = std::string(kSchedstatReadCap - 8, 'x') + "\n";
+    const std::string at_cap = lead + "cpu0 0\ncpu1 0\n";
+    ASSERT_EQ(at_cap.size(), kSchedstatReadCap + 7);
+    EXPECT_EQ(parse_schedstat(at_cap.data(), at_cap.size(), PLATFORM_EIGHT_CPU), 1)
+        << "cpu1's line lies past the cap";
+    shared_root().write(kSchedstat, at_cap);
+    EXPECT_EQ(count_online_cores(), 1);
     shared_root().remove(kSchedstat);
 }
 

@@ -1,11 +1,14 @@
 // Per-core loads: /proc/stat slots of each platform kind, the 32-bit load
 // arithmetic and the rolling of the samples.
+#include <sys/stat.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "os/node_file.h"
 #include "platform/platform_profile.h"
 #include "sampling/parsers.h"
 #include "sampling/sampling.h"
@@ -96,24 +99,27 @@ TEST(ParseProcStat, SlotsOfEachKind) {
     }
 }
 
-TEST(ParseProcStat, CounterWidths) {
+TEST(ParseProcStat, CountersAreReadWhole) {
     struct width_case {
         const char* what;
         platform_kind kind;
         std::string line;
         core_sample slot;  // slot 0 (cpu4 or cpu0)
     } const cases[] = {
-        // The ninth digit of idle becomes iowait, and softirq is not read.
-        {"four-cpu splits a nine-digit idle", PLATFORM_FOUR_CPU, "cpu0 1 2 3 123456789 5 6 7 8\n",
-         {12345678, 1 + 2 + 3 + 12345678 + 9 + 5 + 6}},
-        {"chip family splits too", PLATFORM_CHIP_FAMILY, "cpu4 1 2 3 123456789 5 6 7 8\n",
-         {12345678, 1 + 2 + 3 + 12345678 + 9 + 5 + 6}},
-        {"eight digits fit", PLATFORM_FOUR_CPU, "cpu0 1 2 3 12345678 5 6 7 8\n",
+        {"four-cpu reads a nine-digit idle whole", PLATFORM_FOUR_CPU,
+         "cpu0 1 2 3 123456789 5 6 7 8\n", {123456789, 1 + 2 + 3 + 123456789 + 5 + 6 + 7}},
+        {"chip family too", PLATFORM_CHIP_FAMILY, "cpu4 1 2 3 123456789 5 6 7 8\n",
+         {123456789, 1 + 2 + 3 + 123456789 + 5 + 6 + 7}},
+        {"eight digits", PLATFORM_FOUR_CPU, "cpu0 1 2 3 12345678 5 6 7 8\n",
          {12345678, 1 + 2 + 3 + 12345678 + 5 + 6 + 7}},
         {"eight-cpu reads any length", PLATFORM_EIGHT_CPU,
          "cpu4 1 2 3 123456789012345 5 6 7 8\n",
          {123456789012345, 1 + 2 + 3 + 123456789012345 + 5 + 6 + 7}},
+        {"four-cpu: fifteen-digit counters", PLATFORM_FOUR_CPU,
+         "cpu0 100000000000000 0 0 200000000000000 0 0 0\n", {200000000000000, 300000000000000}},
         {"eight-cpu total wraps modulo 2^64", PLATFORM_EIGHT_CPU,
+         "cpu4 18446744073709551615 2 0 10 0 0 0\n", {10, 11}},
+        {"chip family total wraps too", PLATFORM_CHIP_FAMILY,
          "cpu4 18446744073709551615 2 0 10 0 0 0\n", {10, 11}},
         {"the name takes four characters", PLATFORM_FOUR_CPU, "cpu01 2 3 4 5 6 7\n",
          {4, 1 + 2 + 3 + 4 + 5 + 6 + 7}},
@@ -124,6 +130,23 @@ TEST(ParseProcStat, CounterWidths) {
         parse_proc_stat(c.line.data(), c.line.size(), c.kind, slots);
         EXPECT_EQ(slots[0].idle, c.slot.idle);
         EXPECT_EQ(slots[0].total, c.slot.total);
+    }
+}
+
+// A core idle for weeks: its idle counter has nine digits, and the load over
+// a tick is what the counters say.
+TEST(ParseProcStat, NineDigitIdleGivesTheTickLoad) {
+    for (const platform_kind kind : {PLATFORM_FOUR_CPU, PLATFORM_CHIP_FAMILY, PLATFORM_EIGHT_CPU}) {
+        SCOPED_TRACE(kind);
+        const char* name = kind == PLATFORM_FOUR_CPU ? "cpu0" : "cpu4";
+        const std::string before = std::string(name) + " 5000 0 300 100000000 20 0 10 0 0 0\n";
+        const std::string after = std::string(name) + " 6000 0 300 100000009 20 0 10 0 0 0\n";
+        core_sample prev[4] = {}, cur[4] = {};
+        ASSERT_EQ(parse_proc_stat(before.data(), before.size(), kind, prev), 1);
+        ASSERT_EQ(parse_proc_stat(after.data(), after.size(), kind, cur), 1);
+        EXPECT_EQ(prev[0].idle, 100000000u);
+        EXPECT_EQ(cur[0].total - prev[0].total, 1009u);
+        EXPECT_EQ(slot_load(prev[0], cur[0]), 99u) << "1000 busy of 1009";
     }
 }
 
@@ -206,11 +229,12 @@ TEST(ParseProcStat, LongLinesArriveInPieces) {
     EXPECT_EQ(parse_proc_stat(stat.data(), stat.size(), PLATFORM_EIGHT_CPU, slots), 4);
     EXPECT_TRUE(same(slots[0], {1234, 7 * 1234}));
     EXPECT_TRUE(same(slots[3], sample_of(8000)));
-    // A fifty-digit counter fills the eight-digit fields one after another.
-    const std::string huge = "cpu0 " + std::string(50, '9') + " 0 0 0 0 0 0\n";
+    // A fifty-digit counter is one counter (all 64 bits set, as strtoull
+    // gives for a number too large), whatever the kind.
+    const std::string huge = "cpu0 " + std::string(50, '9') + " 0 0 0 0 0 1\n";
     EXPECT_EQ(parse_proc_stat(huge.data(), huge.size(), PLATFORM_FOUR_CPU, slots), 1);
-    EXPECT_EQ(slots[0].total, 99999999u + 99999999u + 99999999u + 99999999u + 99999999u +
-                                      99999999u + 99u);
+    EXPECT_EQ(slots[0].total, 0u) << "all ones plus 1 wraps to 0";
+    EXPECT_EQ(slots[0].idle, 0u);
 }
 
 struct load_case {
@@ -340,6 +364,46 @@ TEST_F(CoreLoads, AnUnreadableProcStatMeasuresSinceBootNextTime) {
     compute_core_loads(&again);
     EXPECT_EQ(again.core_load[0], slot_load({}, sample_of(1000)));
     EXPECT_EQ(again.core_load[0], first.core_load[0]);
+}
+
+// Nodes that never end or never answer read as an empty or a truncated file.
+TEST_F(CoreLoads, ProcStatThatNeverEndsOrNeverAnswers) {
+    set_platform("msm8998");
+    const std::string fifo = shared_root().path() + kProcStat;
+    shared_root().write(kProcStat, "");  // its directory
+    shared_root().remove(kProcStat);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    g_cur_samples[0] = {1, 2};
+    read_proc_stat();
+    EXPECT_TRUE(same(g_cur_samples[0], {1, 2})) << "a FIFO without a writer is an empty file";
+    shared_root().symlink("/dev/zero", kProcStat);
+    read_proc_stat();
+    EXPECT_TRUE(same(g_cur_samples[0], {1, 2})) << "NULs hold no line";
+    for (const char* device : {"/dev/zero", "/dev/urandom"}) {
+        SCOPED_TRACE(device);
+        set_platform("zorvex", "zorvex3200");
+        shared_root().symlink(device, kProcStat);
+        read_proc_stat();
+        tick_sample s;
+        compute_core_loads(&s);
+        EXPECT_LE(s.max_load, 100u);
+        EXPECT_LE(s.sum_load, 400u);
+    }
+
+    // Lines past the cap are never read, in memory as from the node.
+    const std::string lead = std::string(kProcStatReadCap - stat_line("cpu4", 5000).size() - 1, 'x') + "\n";
+    const std::string at_cap = lead + stat_line("cpu4", 5000) + stat_line("cpu5", 6000);
+    core_sample slots[4] = {};
+    EXPECT_EQ(parse_proc_stat(at_cap.data(), at_cap.size(), PLATFORM_EIGHT_CPU, slots), 1);
+    EXPECT_TRUE(same(slots[0], sample_of(5000)));
+    EXPECT_TRUE(same(slots[1], {0, 0})) << "cpu5 lies past the cap";
+    reset_library_state();
+    set_platform("msm8998");
+    shared_root().write(kProcStat, at_cap);
+    read_proc_stat();
+    EXPECT_TRUE(same(g_cur_samples[0], sample_of(5000)));
+    EXPECT_TRUE(same(g_cur_samples[1], {0, 0}));
+    shared_root().remove(kProcStat);
 }
 
 TEST_F(CoreLoads, HostProcStat) {

@@ -160,20 +160,57 @@ TEST(ParseCpuFreq, KhzAndTheEndMarkers) {
     }
 }
 
-TEST(ParseNodes, OnlyTheFirstPageIsScanned) {
-    // A sysfs attribute is at most a page; bytes past it are never looked at,
-    // and a long input is neither overrun nor copied past the page.
-    std::string blanks(kNodePageSize, ' ');
-    std::string past_page = blanks + "480\n";
-    int64_t clock = 0;
-    EXPECT_FALSE(parse_gpu_clock(past_page.data(), past_page.size(), PLATFORM_CHIP_FAMILY, &clock));
-    std::string within = std::string(kNodePageSize - 4, ' ') + "480\n";
-    EXPECT_TRUE(parse_gpu_clock(within.data(), within.size(), PLATFORM_CHIP_FAMILY, &clock));
-    EXPECT_EQ(clock, 480);
-    std::string digits(100000, '7');
+// A node longer than a page is scanned as fscanf scans a stream: white space
+// of any length is skipped and a number is never cut, up to the attribute
+// cap, past which the node has ended.
+TEST(ParseNodes, LongNodesAreScannedAsAStream) {
+    const platform_kind K = PLATFORM_EIGHT_CPU, C = PLATFORM_CHIP_FAMILY;
+    struct long_clock_case {
+        const char* what;
+        platform_kind kind;
+        std::string bytes;
+        bool ok;
+        int64_t clock;
+    } const clocks[] = {
+        {"5000 spaces before the Hz", K, std::string(5000, ' ') + "465000000\n", true, 465},
+        {"a number across the first page's end", C, std::string(kNodePageSize - 2, ' ') + "480\n",
+         true, 480},
+        {"blank past a page", K, std::string(3 * kNodePageSize, ' ') + "\n\t\n", false, 0},
+        {"mixed white space past a page", C, std::string(6000, '\n') + std::string(6000, '\t') + "7",
+         true, 7},
+        {"a page of zeros then digits: the width counts the zeros", C,
+         std::string(kNodePageSize, '0') + "455", true, 0},
+        {"a sign after a page of blanks", C, std::string(5000, ' ') + "-1\n", false, 0},
+        {"the number just inside the cap", C,
+         std::string(kAttributeReadCap - 4, ' ') + "455\n", true, 455},
+        {"the number past the cap: blank", C, std::string(kAttributeReadCap, ' ') + "455\n", false,
+         0},
+        {"the number cut by the cap", C, std::string(kAttributeReadCap - 2, ' ') + "455\n", true, 45},
+    };
+    for (const long_clock_case& c : clocks) {
+        SCOPED_TRACE(c.what);
+        int64_t clock = 12345;
+        EXPECT_EQ(parse_gpu_clock(c.bytes.data(), c.bytes.size(), c.kind, &clock), c.ok);
+        EXPECT_EQ(clock, c.ok ? c.clock : 12345);
+    }
+
     uint64_t freq = 0;
+    const std::string padded_freq = std::string(4090, ' ') + "1300001\n";
+    EXPECT_TRUE(parse_cpu_freq(padded_freq.data(), padded_freq.size(), &freq));
+    EXPECT_EQ(freq, 1300001u) << "not cut at the page's end";
+    const std::string digits(100000, '7');
     EXPECT_TRUE(parse_cpu_freq(digits.data(), digits.size(), &freq));
     EXPECT_EQ(freq, 7777777777u);
+
+    // kgsl's pair: the second number after any run of white space.
+    const std::string pair = std::string(5000, ' ') + "250" + std::string(9000, ' ') + "1000\n";
+    EXPECT_EQ(parse_gpu_load(pair.data(), pair.size(), K), 25u);
+
+    // "%d" takes the whole run of digits, however many leading zeros it has.
+    const std::string zeros = std::string(5000, '0') + "6\n";
+    EXPECT_EQ(parse_heavy_task_cpu(zeros.data(), zeros.size()), 6);
+    const std::string negative = std::string(5000, ' ') + "-" + std::string(5000, '0') + "2";
+    EXPECT_EQ(parse_heavy_task_cpu(negative.data(), negative.size()), -2);
 }
 
 // ---- readings over nodes
@@ -261,7 +298,7 @@ TEST_F(Readings, CpuFreqFailureTable) {
     set_path(g_profile.cpufreq_path, kCpu4FreqNode);
     struct node_case {
         const char* what;
-        enum { FILE, MISSING, DANGLING, DIRECTORY } node;
+        enum { FILE, MISSING, DANGLING, DIRECTORY, FIFO, ZERO } node;
         std::string content;
         bool ok;
         uint64_t freq;
@@ -274,6 +311,8 @@ TEST_F(Readings, CpuFreqFailureTable) {
         {"missing: frequency 0", node_case::MISSING, "", true, 0},
         {"dangling link: frequency 0", node_case::DANGLING, "", true, 0},
         {"directory: empty input", node_case::DIRECTORY, "", false, 0},
+        {"FIFO without a writer: empty input", node_case::FIFO, "", false, 0},
+        {"endless NULs: not a number", node_case::ZERO, "", true, 0},
     };
     for (const node_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -284,6 +323,11 @@ TEST_F(Readings, CpuFreqFailureTable) {
                 shared_root().symlink("/nonexistent/freq", kCpu4FreqNode);
                 break;
             case node_case::DIRECTORY: shared_root().make_dir(kCpu4FreqNode); break;
+            case node_case::FIFO:
+                shared_root().remove(kCpu4FreqNode);
+                ASSERT_EQ(mkfifo((shared_root().path() + kCpu4FreqNode).c_str(), 0600), 0);
+                break;
+            case node_case::ZERO: shared_root().symlink("/dev/zero", kCpu4FreqNode); break;
         }
         uint64_t freq = 777;
         EXPECT_EQ(read_cpu_freq(&freq), c.ok);
@@ -433,7 +477,7 @@ TEST(LinePieces, SplitAsFgetsDoes) {
         SCOPED_TRACE(c.what);
         shared_root().write("/proc/test_lines", c.input);
         line_reader from_node;
-        ASSERT_TRUE(line_reader_open(&from_node, "/proc/test_lines"));
+        ASSERT_TRUE(line_reader_open(&from_node, "/proc/test_lines", kProcStatReadCap));
         line_reader from_memory;
         line_reader_from_memory(&from_memory, c.input.data(), c.input.size());
         for (line_reader* reader : {&from_memory, &from_node}) {
@@ -476,8 +520,13 @@ TEST(LinePieces, ShortReadsAreNotTheEnd) {
         }
         close(fd);
     });
+    // Opened by the test itself, without O_NONBLOCK, so that each read waits
+    // for the next record as a procfs read would give it: the library's own
+    // open would make the FIFO's idle moments the end of the input.
+    const int fd = open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
     line_reader reader;
-    ASSERT_TRUE(line_reader_open(&reader, node.c_str()));
+    line_reader_from_file(&reader, node_file{fd, kProcStatReadCap});
     std::string joined;
     char line[100];
     size_t n;
@@ -499,7 +548,7 @@ TEST(LinePieces, NodeAndMemoryAgreeAcrossReadChunks) {
     for (int size : {10, 100}) {
         SCOPED_TRACE(size);
         line_reader from_node;
-        ASSERT_TRUE(line_reader_open(&from_node, "/proc/test_lines"));
+        ASSERT_TRUE(line_reader_open(&from_node, "/proc/test_lines", kProcStatReadCap));
         line_reader from_memory;
         line_reader_from_memory(&from_memory, input.data(), input.size());
         std::string joined;
@@ -518,13 +567,13 @@ TEST(LinePieces, NodeAndMemoryAgreeAcrossReadChunks) {
     }
     shared_root().make_dir("/proc/test_lines");
     line_reader from_dir;
-    ASSERT_TRUE(line_reader_open(&from_dir, "/proc/test_lines"));
+    ASSERT_TRUE(line_reader_open(&from_dir, "/proc/test_lines", kProcStatReadCap));
     char line[100];
     EXPECT_EQ(read_line_piece(&from_dir, line, 100), 0u) << "a directory reads as empty";
     line_reader_close(&from_dir);
     shared_root().remove("/proc/test_lines");
     line_reader missing;
-    EXPECT_FALSE(line_reader_open(&missing, "/proc/test_lines"));
+    EXPECT_FALSE(line_reader_open(&missing, "/proc/test_lines", kProcStatReadCap));
 }
 
 }  // namespace

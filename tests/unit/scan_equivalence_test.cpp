@@ -63,13 +63,8 @@ int reference_proc_stat(const std::string& data, platform_kind kind, core_sample
     int stored = 0;
     for (const std::string& piece : pieces(data, 100)) {
         const char* line = piece.c_str();
-        if (kind == PLATFORM_EIGHT_CPU) {
-            sscanf(line, "%4s %llu %llu %llu %llu %llu %llu %llu", name, &v[0], &v[1], &v[2], &v[3],
-                   &v[4], &v[5], &v[6]);
-        } else {
-            sscanf(line, "%4s %8llu %8llu %8llu %8llu %8llu %8llu %8llu", name, &v[0], &v[1], &v[2],
-                   &v[3], &v[4], &v[5], &v[6]);
-        }
+        sscanf(line, "%4s %llu %llu %llu %llu %llu %llu %llu", name, &v[0], &v[1], &v[2], &v[3],
+               &v[4], &v[5], &v[6]);
         if (name[0] != 'c' || name[1] != 'p' || name[2] != 'u') continue;
         const char digit = name[3];
         int slot = -1;
@@ -92,10 +87,11 @@ int reference_proc_stat(const std::string& data, platform_kind kind, core_sample
     return stored;
 }
 
-// The whole-value nodes as fscanf reads them: the text up to the first NUL
-// byte is what sscanf sees, so a NUL is replaced as the reader does.
+// The whole-value nodes as fscanf reads them: the whole node up to the read
+// cap, where it ends; the text up to the first NUL byte is what sscanf sees,
+// so a NUL is replaced as the reader does.
 std::string as_text(const std::string& data) {
-    std::string t = data.substr(0, kNodePageSize);
+    std::string t = data.substr(0, kAttributeReadCap);
     for (char& c : t) {
         if (c == '\0') c = '\x01';
     }
@@ -202,6 +198,55 @@ TEST(ScanEquivalence, WholeValueScansMatchSscanf) {
     for (int i = 0; i < 300000; ++i) {
         expect_whole_value_parsers_match(random_text(g, 6));
         if (::testing::Test::HasFatalFailure()) return;
+    }
+}
+
+// Nodes longer than a page, read as a stream: long runs of white space, of
+// zeros and of digits, signs and NULs, placed around the page's end and the
+// cap, through the parsers and through node reads.
+std::string random_long_node(std::mt19937_64& g) {
+    std::string s;
+    const int runs = 1 + static_cast<int>(g() % 6);
+    for (int i = 0; i < runs; ++i) {
+        const size_t n = g() % 3 == 0 ? g() % 40 : g() % (2 * kNodePageSize);
+        switch (g() % 8) {
+            case 0: s += std::string(n, ' '); break;
+            case 1: s += std::string(n, "\n\t\r\v\f "[g() % 6]); break;
+            case 2: s += std::string(n, '0'); break;
+            case 3: s += std::string(n, static_cast<char>('1' + g() % 9)); break;
+            case 4: s += g() % 2 ? "-" : "+"; break;
+            case 5: s.push_back('\0'); break;
+            default: s += random_text(g, 4); break;
+        }
+    }
+    if (g() % 4 == 0) {
+        // Around the cap: the node is cut there.
+        const size_t lead = kAttributeReadCap - g() % 30;
+        s = std::string(lead, g() % 2 ? ' ' : '0') + s;
+    }
+    return s;
+}
+
+TEST(ScanEquivalence, LongWholeValueNodesMatchSscanfOnTheWholeText) {
+    std::mt19937_64 g(13);
+    for (int i = 0; i < 3000; ++i) {
+        expect_whole_value_parsers_match(random_long_node(g));
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+}
+
+TEST(ScanEquivalence, LongWholeValueNodeReadsMatchTheParsers) {
+    testing::fixture_root& root = testing::shared_root();
+    constexpr char kNode[] = "/sys/test/long_value";
+    std::mt19937_64 g(17);
+    for (int i = 0; i < 400; ++i) {
+        const std::string data = random_long_node(g);
+        SCOPED_TRACE(::testing::PrintToString(data.substr(0, 100)));
+        root.write(kNode, data);
+        char read_text[kNodeTextSize], parsed_text[kNodeTextSize];
+        ASSERT_TRUE(read_node_text(kNode, read_text));
+        node_text_from_bytes(data.data(), data.size(), parsed_text);
+        ASSERT_STREQ(read_text, parsed_text);
     }
 }
 

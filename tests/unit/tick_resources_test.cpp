@@ -4,6 +4,7 @@
 // process makes, so it holds nothing but these tests.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -18,12 +19,14 @@
 #include <gtest/gtest.h>
 
 #include "detect/detector_state.h"
+#include "os/node_file.h"
 #include "platform/platform_profile.h"
 #include "sampling/sampling.h"
 #include "tests/support/counting_allocator.h"
 #include "tests/support/fixture_root.h"
 #include "tests/support/kernel_nodes.h"
 #include "tests/support/library_state.h"
+#include "tests/support/stderr_capture.h"
 
 namespace android {
 namespace {
@@ -221,6 +224,161 @@ TEST(TickResources, NoAllocationAndNoDescriptorLeftOnAnyTick) {
             EXPECT_EQ(g_detector.history_pos != history_pos, completes);
         }
     }
+}
+
+// ---- nodes that never end or never answer: every tick and every
+// initialisation returns, with what an empty or a truncated file gives, and
+// leaves nothing open
+
+void make_fifo(const char* node) {
+    shared_root().write(node, "");  // its directory
+    shared_root().remove(node);
+    ASSERT_EQ(mkfifo((shared_root().path() + node).c_str(), 0600), 0);
+}
+
+void fifo_at_cpufreq_nodes(const platform_setup& p) {
+    make_fifo(p.cpufreq_node);
+    for (int cpu = 0; cpu < 8; ++cpu) make_fifo(cpufreq_node_table[cpu]);
+}
+
+struct hostile_case {
+    const char* what;
+    std::function<void(const platform_setup&)> change;
+    bool ends;         // the tick ends early whatever the platform
+    bool loads_zero;   // a complete tick finds no per-core counters
+};
+
+const hostile_case kHostileNodes[] = {
+    {"FIFO at the GPU clock node", [](const platform_setup& p) { make_fifo(p.clock_node); }, true,
+     false},
+    {"FIFO at the GPU load node", [](const platform_setup& p) { make_fifo(p.load_node); }, true,
+     false},
+    {"FIFO at the CPU frequency nodes", fifo_at_cpufreq_nodes, true, false},
+    {"FIFO at /proc/stat", [](const platform_setup&) { make_fifo(kProcStat); }, false, true},
+    {"FIFO at /proc/schedstat", [](const platform_setup&) { make_fifo(kSchedstat); }, false, false},
+    {"FIFO at the heavy-task node", [](const platform_setup&) { make_fifo(kHeavyTaskNode); }, false,
+     false},
+    {"FIFO at the online list", [](const platform_setup&) { make_fifo(kOnlineNode); }, false, false},
+    {"/dev/zero behind /proc/stat and /proc/schedstat",
+     [](const platform_setup&) {
+         shared_root().symlink("/dev/zero", kProcStat);
+         shared_root().symlink("/dev/zero", kSchedstat);
+     },
+     false, true},
+    {"/dev/urandom behind /proc/stat and /proc/schedstat",
+     [](const platform_setup&) {
+         shared_root().symlink("/dev/urandom", kProcStat);
+         shared_root().symlink("/dev/urandom", kSchedstat);
+     },
+     false, false},
+    {"/dev/zero behind every whole-value node",
+     [](const platform_setup& p) {
+         for (const char* node : {p.clock_node, p.load_node, p.cpufreq_node, kHeavyTaskNode, kOnlineNode}) {
+             shared_root().symlink("/dev/zero", node);
+         }
+         for (int cpu = 0; cpu < 8; ++cpu) shared_root().symlink("/dev/zero", cpufreq_node_table[cpu]);
+     },
+     false, false},
+    {"/proc/stat past its cap",
+     [](const platform_setup&) {
+         shared_root().write(kProcStat, std::string(kProcStatReadCap, '\n') + proc_stat());
+     },
+     false, true},
+    {"/proc/schedstat past its cap",
+     [](const platform_setup&) {
+         shared_root().write(kSchedstat, std::string(kSchedstatReadCap, ' ') + testing::schedstat(8));
+     },
+     false, false},
+    {"GPU clock past the attribute cap",
+     [](const platform_setup& p) {
+         shared_root().write(p.clock_node, std::string(kAttributeReadCap, ' ') + p.clock);
+     },
+     true, false},
+};
+
+TEST(TickResources, NodesThatNeverEndOrNeverAnswer) {
+    shared_root();
+    testing::g_reports.reserve(64);
+    for (const platform_setup& p : kPlatforms) {
+        for (const hostile_case& h : kHostileNodes) {
+            SCOPED_TRACE(std::string(p.name) + ": " + h.what);
+            lay_device(p);
+            h.change(p);
+            const int32_t history_pos = g_detector.history_pos;
+            long allocations;
+            int fds_before, fds_after;
+            {
+                quiet_stdout quiet;
+                testing::stderr_capture quiet_log;  // the probe's seek error on a FIFO
+                // One tick first: liblog sets itself up on its first message.
+                load_detect_task();
+                fds_before = open_descriptors();
+                const long before = testing::allocation_count();
+                for (int i = 0; i < 3; ++i) load_detect_task();
+                allocations = testing::allocation_count() - before;
+                fds_after = open_descriptors();
+                quiet_log.finish();
+            }
+            EXPECT_EQ(allocations, 0);
+            EXPECT_EQ(fds_after, fds_before) << "descriptors left open";
+            const bool completes = p.completes && !h.ends;
+            EXPECT_EQ(g_detector.history_pos, completes ? history_pos + 4 : history_pos);
+            if (completes && h.loads_zero) {
+                EXPECT_EQ(g_detector.load_history[g_detector.history_pos - 1], 0)
+                    << "the maximum load of a tick without counters";
+            }
+        }
+    }
+    shared_root().remove("/sys");
+    shared_root().remove("/proc");
+}
+
+// Initialisation over the same kinds of node: kernel_max and build.prop.
+TEST(TickResources, InitialisationOverNodesThatNeverEndOrNeverAnswer) {
+    const std::string board = "ro.board.platform=sdm845\n";
+    struct init_case {
+        const char* what;
+        std::function<void()> change;
+        int32_t kernel_max;
+        const char* board_platform;
+    } const cases[] = {
+        {"FIFO at kernel_max", [] { make_fifo(kKernelMaxNode); }, 3, "sdm845"},
+        {"/dev/zero at kernel_max", [] { shared_root().symlink("/dev/zero", kKernelMaxNode); }, 3,
+         "sdm845"},
+        {"/dev/urandom at kernel_max",
+         [] { shared_root().symlink("/dev/urandom", kKernelMaxNode); }, -1, "sdm845"},
+        {"kernel_max past the attribute cap",
+         [] { shared_root().write(kKernelMaxNode, std::string(kAttributeReadCap, '\n') + "7\n"); },
+         3, "sdm845"},
+        {"FIFO at build.prop", [] { make_fifo(kBuildProp); }, 7, ""},
+        {"/dev/zero at build.prop", [] { shared_root().symlink("/dev/zero", kBuildProp); }, 7, ""},
+        {"/dev/urandom at build.prop", [] { shared_root().symlink("/dev/urandom", kBuildProp); }, 7,
+         ""},
+        {"build.prop past its cap",
+         [&board] {
+             shared_root().write(kBuildProp, std::string(kBuildPropReadCap, '\n') + board);
+         },
+         7, ""},
+    };
+    for (const init_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_library_state();
+        shared_root().write(kKernelMaxNode, "7\n");
+        shared_root().write(kBuildProp, board);
+        c.change();
+        const int fds_before = open_descriptors();
+        platform_identify();
+        EXPECT_EQ(open_descriptors(), fds_before) << "descriptors left open";
+        if (c.kernel_max >= 0) {
+            EXPECT_EQ(g_profile.kernel_max, c.kernel_max);
+        }
+        EXPECT_STREQ(g_profile.board_platform, c.board_platform);
+        if (c.board_platform[0] == '\0') {
+            EXPECT_STREQ(g_profile.gpu_clock_path, "") << "an unknown platform";
+        }
+    }
+    shared_root().remove("/sys");
+    shared_root().remove("/system");
 }
 
 TEST(TickResources, BeforeInitialisation) {

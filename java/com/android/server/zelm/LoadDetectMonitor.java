@@ -4,6 +4,18 @@ package com.android.server.zelm;
  * Host stand-in for the service's load monitor. The native library calls
  * {@link #reportLoadState(int)} from inside a tick; the stand-in hands each
  * report to a listener so tools and tests can record or react to it.
+ *
+ * <p>Threading: the library keeps its detector, platform profile and core
+ * samples in unguarded process-wide storage, and its four natives must be
+ * called one at a time, as the service's monitor does from its one thread.
+ * Calls from two threads at once would race on that state (a tick during a
+ * re-initialisation can end as if the platform were unknown), so the
+ * stand-in makes every native call under one process-wide lock, shared by
+ * all monitors. The listener runs on the ticking thread with the lock held
+ * and may call the monitor again (a reset, a parameter change): Java monitors
+ * are reentrant, so such calls run nested in the tick, as on the device. A
+ * listener must not wait for another thread that calls the library, which
+ * would wait for the tick in turn.
  */
 public class LoadDetectMonitor {
     public static final int LOAD_NORMAL = 0;
@@ -14,6 +26,9 @@ public class LoadDetectMonitor {
     public interface ReportListener {
         void onReport(LoadDetectMonitor monitor, int state);
     }
+
+    /** Held by every native call of every monitor: the library's state is process-wide. */
+    private static final Object NATIVE_LOCK = new Object();
 
     private final ReportListener listener;
 
@@ -27,19 +42,27 @@ public class LoadDetectMonitor {
     private native void nativeResetLoadDetect();
 
     public void init() {
-        nativeLoadDetectInit();
+        synchronized (NATIVE_LOCK) {
+            nativeLoadDetectInit();
+        }
     }
 
     public void changeParameter(int triggerLimit, int gpuHeavyLimit) {
-        nativeChangeLoadDetectParameter(triggerLimit, gpuHeavyLimit);
+        synchronized (NATIVE_LOCK) {
+            nativeChangeLoadDetectParameter(triggerLimit, gpuHeavyLimit);
+        }
     }
 
     public void tick() {
-        nativeLoadDetectTask();
+        synchronized (NATIVE_LOCK) {
+            nativeLoadDetectTask();
+        }
     }
 
     public void reset() {
-        nativeResetLoadDetect();
+        synchronized (NATIVE_LOCK) {
+            nativeResetLoadDetect();
+        }
     }
 
     // Called by the native library.

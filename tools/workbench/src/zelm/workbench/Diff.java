@@ -1,11 +1,9 @@
 package zelm.workbench;
 
 import java.io.IOException;
-import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
-import java.util.Map;
 import java.util.TreeSet;
 
 /**
@@ -22,7 +20,6 @@ final class Diff {
         final String library;
         final Limits param;
         Replay.Result result;
-        TickCounters counters = new TickCounters();
 
         Side(String label, String library, Limits param) {
             this.label = label;
@@ -36,19 +33,9 @@ final class Diff {
         }
     }
 
-    /**
-     * Replays the trace for one side with a trace marker in its fixture root.
-     * The marker is a second name of a file beside the root, so that its
-     * lines outlive the root, which the run removes as it ends.
-     */
+    /** Replays the trace for one side; the replay keeps the library's counters of every tick. */
     static void run(Replay r, Side side, Path dir) throws IOException, InterruptedException {
-        Path marker = dir.resolve("trace_marker");
-        Path inRoot = dir.resolve("root/sys/kernel/tracing/trace_marker");
-        Files.createDirectories(inRoot.getParent());
-        Files.createFile(marker);
-        Files.createLink(inRoot, marker);
         side.result = r.run(side.library, side.param, dir, null);
-        side.counters = TickCounters.read(marker);
     }
 
     /** The lines of the diff: one per differing tick, then one per differing counter of that tick. */
@@ -61,10 +48,9 @@ final class Diff {
             String rb = reports(b.result.reports.get(t));
             if (ra.equals(rb)) continue;
             out.add(String.format("  tick %6d  %s %s | %s %s", t, a.label, ra, b.label, rb));
-            Map<String, Long> ca = a.counters.tick(t);
-            Map<String, Long> cb = b.counters.tick(t);
-            for (String name : TickCounters.differing(ca, cb)) {
-                out.add(String.format("      %-22s %s %s | %s %s", name, a.label, value(ca.get(name)), b.label, value(cb.get(name))));
+            for (int c : differing(a, b, t)) {
+                out.add(String.format("      %-22s %s %s | %s %s", Counters.PREFIX + Counters.NAMES[c], a.label,
+                                      value(a.result.counters, t, c), b.label, value(b.result.counters, t, c)));
             }
         }
         return out;
@@ -72,9 +58,10 @@ final class Diff {
 
     /** "tick N (names)" for the first tick on which any counter differs, or null when none does. */
     static String firstCounterDifference(Side a, Side b) {
-        int n = Math.max(a.counters.ticks(), b.counters.ticks());
+        int n = Math.max(ticks(a), ticks(b));
         for (int t = 1; t <= n; t++) {
-            List<String> d = TickCounters.differing(a.counters.tick(t), b.counters.tick(t));
+            List<String> d = new ArrayList<>();
+            for (int c : differing(a, b, t)) d.add(Counters.PREFIX + Counters.NAMES[c]);
             if (!d.isEmpty()) {
                 return "tick " + t + " (" + String.join(", ", d.subList(0, Math.min(3, d.size()))) + (d.size() > 3 ? ", ..." : "") + ")";
             }
@@ -86,7 +73,25 @@ final class Diff {
         return r == null || r.length == 0 ? "-" : ReplayReport.names(r).replace(' ', ',');
     }
 
-    private static String value(Long v) {
-        return v == null ? "(none)" : v.toString();
+    private static int ticks(Side s) {
+        return s.result.counters == null ? 0 : s.result.counters.ticks();
+    }
+
+    /** The counters (as columns) whose values differ on tick T, one side's unpublished one included. */
+    static List<Integer> differing(Side a, Side b, int t) {
+        List<Integer> out = new ArrayList<>();
+        for (int c = 0; c < Counters.COUNT; c++) {
+            if (get(a.result.counters, t, c) != get(b.result.counters, t, c)) out.add(c);
+        }
+        return out;
+    }
+
+    private static long get(CounterTable table, int t, int c) {
+        return table == null || t > table.ticks() ? Counters.NONE : table.get(t, c);
+    }
+
+    private static String value(CounterTable table, int t, int c) {
+        long v = get(table, t, c);
+        return v == Counters.NONE ? "(none)" : Long.toString(v);
     }
 }

@@ -1,65 +1,62 @@
 package zelm.workbench;
 
-import java.io.BufferedReader;
-import java.io.IOException;
-import java.nio.charset.StandardCharsets;
-import java.nio.file.Files;
-import java.nio.file.Path;
-import java.util.ArrayList;
-import java.util.LinkedHashMap;
-import java.util.List;
-import java.util.Map;
-
 /**
- * The library's trace counters of a replay (docs/trace-counters.md), tick by
- * tick: the lines "C|PID|NAME|VALUE" of its trace marker, cut after each
- * zelm.tick_end, which every tick publishes last. What comes before a tick
- * (the constants of init and changeParameter) belongs to it.
+ * The counters of one tick as the library published them, the constants in
+ * force included; {@link Counters#NONE} where a counter was not published
+ * (everything but zelm.tick_end and the constants on a tick that ended early).
+ * Also the tick's line in a worker's counter file: "TICK v,v,...", values in
+ * the order of {@link Counters#NAMES}, empty where not published.
  */
 final class TickCounters {
-    static final String TICK_END = "zelm.tick_end";
+    final int tick;
+    private final long[] values;
 
-    private final List<Map<String, Long>> ticks = new ArrayList<>();
-
-    /** The counters of tick N (from 1), or an empty map past the last. */
-    Map<String, Long> tick(int n) {
-        return n >= 1 && n <= ticks.size() ? ticks.get(n - 1) : Map.of();
+    TickCounters(int tick, long[] values) {
+        if (values.length != Counters.COUNT) throw new IllegalArgumentException("a tick has " + Counters.COUNT + " counters");
+        this.tick = tick;
+        this.values = values;
     }
 
-    int ticks() {
-        return ticks.size();
+    long get(int column) {
+        return values[column];
     }
 
-    static TickCounters read(Path marker) throws IOException {
-        TickCounters c = new TickCounters();
-        if (!Files.exists(marker)) return c;
-        try (BufferedReader in = Files.newBufferedReader(marker, StandardCharsets.ISO_8859_1)) {
-            Map<String, Long> current = new LinkedHashMap<>();
-            String line;
-            while ((line = in.readLine()) != null) {
-                String[] f = line.split("\\|", -1);
-                if (f.length != 4 || !f[0].equals("C")) continue;
-                long v;
-                try {
-                    v = Long.parseLong(f[3]);
-                } catch (NumberFormatException e) {
-                    continue;
-                }
-                current.put(f[2], v);
-                if (f[2].equals(TICK_END)) {
-                    c.ticks.add(current);
-                    current = new LinkedHashMap<>();
-                }
-            }
+    boolean has(int column) {
+        return values[column] != Counters.NONE;
+    }
+
+    /** The tick ran to its decision. */
+    boolean complete() {
+        return values[Counters.TICK_END] == Counters.COMPLETE;
+    }
+
+    void appendTo(StringBuilder sb) {
+        sb.append(tick).append(' ');
+        for (int i = 0; i < values.length; i++) {
+            if (i > 0) sb.append(',');
+            if (values[i] != Counters.NONE) sb.append(values[i]);
         }
-        return c;
     }
 
-    /** The names whose values differ between two ticks' counters (one side's missing name included), in order. */
-    static List<String> differing(Map<String, Long> a, Map<String, Long> b) {
-        List<String> out = new ArrayList<>();
-        for (Map.Entry<String, Long> e : a.entrySet()) if (!e.getValue().equals(b.get(e.getKey()))) out.add(e.getKey());
-        for (String k : b.keySet()) if (!a.containsKey(k)) out.add(k);
-        return out;
+    /** Reads a line written by {@link #appendTo}. */
+    static TickCounters parse(String line) {
+        int space = line.indexOf(' ');
+        if (space < 0) throw new IllegalArgumentException("not a tick's counters: " + line);
+        int tick = Integer.parseInt(line.substring(0, space));
+        long[] v = new long[Counters.COUNT];
+        int column = 0;
+        int start = space + 1;
+        for (int i = start; i <= line.length(); i++) {
+            if (i < line.length() && line.charAt(i) != ',') continue;
+            if (column >= v.length) throw new IllegalArgumentException("too many counters: " + line);
+            v[column++] = i == start ? Counters.NONE : Long.parseLong(line, start, i, 10);
+            start = i + 1;
+        }
+        if (column != v.length) throw new IllegalArgumentException("too few counters: " + line);
+        return new TickCounters(tick, v);
+    }
+
+    void copyTo(long[] row, int offset) {
+        System.arraycopy(values, 0, row, offset, values.length);
     }
 }
