@@ -72,4 +72,21 @@ sh "$zelm" sweep "$corpus/idle-sdm845.scn" "$work/unlabelled.scn" --trigger-limi
     > /dev/null 2> "$work/unlabelled.err"
 [ $? = 2 ] && grep -q 'unlabelled.scn: has no label lines' "$work/unlabelled.err" && pass || fail "unlabelled: $(cat "$work/unlabelled.err")"
 
+# The prepared form replays as the text trace does: the end-to-end scenarios
+# (actions, init manual, absent nodes, a host link, a reset inside a window),
+# labelled, swept as a corpus, report what each one's own sweep reports.
+mkdir -p "$work/e2e"
+for scn in "$repo"/scenarios/e2e/*.scn; do
+    sed '1a label not-heavy' "$scn" > "$work/e2e/$(basename "$scn")"
+done
+sh "$zelm" sweep "$work/e2e" --trigger-limit 3 --gpu-heavy-limit 5 --out "$work/e2e-out" > "$work/e2e.out" 2>&1
+[ -s "$work/e2e-out/pairs.csv" ] && pass || fail "e2e corpus: $(cat "$work/e2e.out")"
+for scn in "$work"/e2e/*.scn; do
+    sh "$zelm" sweep "$scn" --trigger-limit 3 --gpu-heavy-limit 5 --out "$work/one" > /dev/null 2>&1
+    # sweep.csv: ...,LOAD_HEAVY,LOAD_NORMAL,GPU_HEAVY,...; pairs.csv: ...,status,right,LOAD_HEAVY,GPU_HEAVY,...
+    text=$(sed -n 2p "$work/one/sweep.csv" | cut -d, -f3,5)
+    prepared=$(grep "^$scn,3,5," "$work/e2e-out/pairs.csv" | cut -d, -f6,7)
+    [ -n "$text" ] && [ "$text" = "$prepared" ] && pass || fail "$(basename "$scn"): text trace $text, prepared $prepared"
+done
+
 finish
