@@ -90,14 +90,16 @@ size_t g_known_length[kMaxKnownNodes];
 size_t g_known_count = 0;
 
 // Allocations seen by the hooks: all of them, and those inside the library.
+// Per thread: the hooks see every thread's, and libFuzzer's own threads
+// (its RSS watcher starts as the first inputs run) allocate on their own.
 struct allocation_counts {
-    bool hooked;
     bool in_library;
     long mallocs;
     long frees;
     long in_library_mallocs;
 };
-allocation_counts g_alloc;
+thread_local allocation_counts g_alloc;
+bool g_alloc_hooked = false;
 
 ZELM_NO_COVERAGE void on_malloc(const volatile void*, size_t) {
     ++g_alloc.mallocs;
@@ -427,7 +429,7 @@ int lowest_free_descriptor() {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     list_known_nodes();
     if (__sanitizer_install_malloc_and_free_hooks != nullptr) {
-        g_alloc.hooked = __sanitizer_install_malloc_and_free_hooks(on_malloc, on_free) != 0;
+        g_alloc_hooked = __sanitizer_install_malloc_and_free_hooks(on_malloc, on_free) != 0;
     }
     // "open schedstat fail!" goes to standard output on every tick without
     // the node; libFuzzer reports on standard error.
@@ -499,7 +501,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     FUZZ_CHECK(lowest_free_descriptor() == free_descriptor,
                "input: the lowest free descriptor went from %d to %d", free_descriptor,
                lowest_free_descriptor());
-    if (g_alloc.hooked) {
+    if (g_alloc_hooked) {
         FUZZ_CHECK(g_alloc.in_library_mallocs == 0, "input: %ld allocations inside the library",
                    g_alloc.in_library_mallocs);
         FUZZ_CHECK(g_alloc.mallocs - mallocs == g_alloc.frees - frees,
