@@ -3,10 +3,16 @@
 #   FILES, MEMORY  the two replay programs
 #   CORPUS         saved inputs (a directory; more may follow, ';'-separated)
 #   GENERATE       generated inputs besides, made from seed 1
+#   MEMORY_SEED    another seed for the in-memory side's generated inputs (the
+#                  self-check: the comparison must then fail)
 #   WORK_DIR       where the results go
 file(MAKE_DIRECTORY ${WORK_DIR})
+set(FILES_SEED 1)
+if(NOT DEFINED MEMORY_SEED)
+  set(MEMORY_SEED 1)
+endif()
 foreach(side FILES MEMORY)
-  execute_process(COMMAND ${${side}} ${WORK_DIR}/${side}.txt --generate ${GENERATE} 1 ${CORPUS}
+  execute_process(COMMAND ${${side}} ${WORK_DIR}/${side}.txt --generate ${GENERATE} ${${side}_SEED} ${CORPUS}
                   RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "the ${side} replay failed: ${rc}")
