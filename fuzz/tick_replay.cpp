@@ -12,6 +12,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -56,8 +57,14 @@ void add_path(const std::string& path, std::vector<named_input>* inputs) {
         return;
     }
     std::vector<std::string> names;
+    errno = 0;
     while (const dirent* e = readdir(dir)) {
         if (e->d_name[0] != '.') names.emplace_back(e->d_name);
+    }
+    if (errno != 0) {
+        // EOVERFLOW on a 32-bit build without large-file support, for one.
+        fprintf(stderr, "tick_replay: cannot list %s: %s\n", path.c_str(), strerror(errno));
+        exit(2);
     }
     closedir(dir);
     std::sort(names.begin(), names.end());
@@ -156,7 +163,8 @@ std::string structured(random_bits* r) {
     s += "@cpu-busy 100 100 100 100 " + std::to_string(60 + r->below(41)) + "\n";
     const size_t odd = r->below(3);
     for (size_t i = 0; i < odd; ++i) {
-        s += std::string("@node ") + r->pick(kNodes) + "\n" + r->pick(kValues);
+        const char* node = r->pick(kNodes);
+        s += std::string("@node ") + node + "\n" + r->pick(kValues);
     }
     s += "@init\n";
     const size_t steps = 2 + r->below(14);
@@ -174,10 +182,13 @@ std::string structured(random_bits* r) {
                 s += "\n";
                 break;
             }
-            case 4:
-                s += "@param " + std::to_string(static_cast<int>(r->below(12)) - 2) + " " +
-                     std::to_string(static_cast<int>(r->below(12)) - 2) + "\n";
+            case 4: {
+                // One draw a statement: the order is then the same on every compiler.
+                const int a = static_cast<int>(r->below(12)) - 2;
+                const int b = static_cast<int>(r->below(12)) - 2;
+                s += "@param " + std::to_string(a) + " " + std::to_string(b) + "\n";
                 break;
+            }
             case 5: {
                 const char* const actions[] = {"none", "reset", "param 0 0", "param 1 1", "init",
                                                "tick"};
@@ -187,12 +198,16 @@ std::string structured(random_bits* r) {
             case 6:
                 s += "@reset\n";
                 break;
-            case 7:
-                s += std::string(r->below(2) == 0 ? "@dir " : "@rm ") + r->pick(kNodes) + "\n";
+            case 7: {
+                const char* command = r->below(2) == 0 ? "@dir " : "@rm ";
+                s += std::string(command) + r->pick(kNodes) + "\n";
                 break;
-            case 8:
-                s += std::string("@node ") + r->pick(kNodes) + "\n" + r->pick(kValues);
+            }
+            case 8: {
+                const char* node = r->pick(kNodes);
+                s += std::string("@node ") + node + "\n" + r->pick(kValues);
                 break;
+            }
             default:
                 s += "@init\n";
                 break;
@@ -230,8 +245,25 @@ uint64_t fnv(const void* data, size_t n, uint64_t h = 1469598103934665603ULL) {
     return h;
 }
 
+// A profile string as printable text: other bytes, and ';' (CMake's list
+// separator), as \xNN.
+std::string printable(const char* s) {
+    std::string out;
+    for (; *s != '\0'; ++s) {
+        const unsigned char c = static_cast<unsigned char>(*s);
+        if (c >= 0x20 && c < 0x7f && c != ';' && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            char hex[5];
+            snprintf(hex, sizeof(hex), "\\x%02x", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
 void write_result(FILE* out, const std::string& name) {
-    fprintf(out, "%s: %ld reports ", name.c_str(), fuzz::g_report_count);
+    fprintf(out, "%s: %ld reports ", printable(name.c_str()).c_str(), fuzz::g_report_count);
     const long shown = std::min(fuzz::g_report_count, fuzz::kRecordedReports);
     for (long i = 0; i < shown; ++i) fputc('0' + static_cast<int>(fuzz::g_reports[i]), out);
     const detector_state& d = g_detector;
@@ -245,9 +277,10 @@ void write_result(FILE* out, const std::string& name) {
             static_cast<unsigned long long>(fnv(d.load_window, sizeof(d.load_window))),
             d.reported_state, d.detecting ? 1 : 0, d.window_start, d.fluence_state, d.fluence_acc);
     const platform_profile& p = g_profile;
-    fprintf(out, " | \"%s\" \"%s\" %d \"%s\" \"%s\" \"%s\" %u kind %d\n", p.board_platform,
-            p.chip_name, p.kernel_max, p.cpufreq_path, p.gpu_load_path, p.gpu_clock_path,
-            p.gpu_clock_floor, static_cast<int>(p.kind));
+    fprintf(out, " | \"%s\" \"%s\" %d \"%s\" \"%s\" \"%s\" %u kind %d\n",
+            printable(p.board_platform).c_str(), printable(p.chip_name).c_str(), p.kernel_max,
+            printable(p.cpufreq_path).c_str(), printable(p.gpu_load_path).c_str(),
+            printable(p.gpu_clock_path).c_str(), p.gpu_clock_floor, static_cast<int>(p.kind));
 }
 
 }  // namespace

@@ -6,13 +6,14 @@
 #   MEMORY_SEED    another seed for the in-memory side's generated inputs (the
 #                  self-check: the comparison must then fail)
 #   WORK_DIR       where the results go
+#   EMULATOR       what runs the programs in a cross build (qemu-arm), or empty
 file(MAKE_DIRECTORY ${WORK_DIR})
 set(FILES_SEED 1)
 if(NOT DEFINED MEMORY_SEED)
   set(MEMORY_SEED 1)
 endif()
 foreach(side FILES MEMORY)
-  execute_process(COMMAND ${${side}} ${WORK_DIR}/${side}.txt --generate ${GENERATE} ${${side}_SEED} ${CORPUS}
+  execute_process(COMMAND ${EMULATOR} ${${side}} ${WORK_DIR}/${side}.txt --generate ${GENERATE} ${${side}_SEED} ${CORPUS}
                   RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "the ${side} replay failed: ${rc}")
