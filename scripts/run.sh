@@ -1,6 +1,6 @@
 #!/bin/sh
 # Main job: replay the bundled heavy-game scenario through the library in a JVM;
-# the per-tick CSV, the summary and the timeline plot land in out/heavy-game/.
+# the per-tick CSV, the summary, the timeline plot and trace.json land in out/heavy-game/.
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/setup.sh

@@ -19,6 +19,9 @@ libgmock-dev
 libbenchmark-dev
 binutils
 libjfreechart-java
+libjfreesvg-java
+libjackson2-core-java
+jq
 fonts-dejavu-core
 mksh
 toybox

@@ -6,6 +6,10 @@
 
 sh "$zelm" bench --ticks 3000 --runs 1 > "$work/bench.out" 2>&1 && grep -q 'ticks/s' "$work/bench.out" && pass \
     || fail "bench: $(cat "$work/bench.out")"
+# The worker empties the trace marker as it goes: over 3000 ticks (some 2.5 MB
+# of counter lines) it never holds more than a few ticks' worth.
+peak=$(sed -n 's/.*trace marker at most \([0-9]*\) bytes.*/\1/p' "$work/bench.out")
+[ -n "$peak" ] && [ "$peak" -gt 0 ] && [ "$peak" -lt 65536 ] && pass || fail "trace marker peak: '$peak' bytes"
 
 sh "$zelm" generate "$repo/scenarios/heavy-game.scn" --loop-to 6000 --out "$work/long.trace" && pass \
     || fail "generate --loop-to"

@@ -14,34 +14,61 @@ else
 fi
 
 csv=$out/ticks.csv
-[ "$(head -n 1 "$csv")" = "tick,t_ms,complete,slot0_load,slot1_load,slot2_load,slot3_load,max_load,sum_load,gpu_load,gpu_clock_mhz,cpu_freq_khz,freq_cpu,active_cores,heavy_cpu,heavy,reports" ] \
+[ "$(head -n 1 "$csv")" = "tick,t_ms,complete,tick_end,slot0_load,slot1_load,slot2_load,slot3_load,max_load,sum_load,gpu_load,gpu_clock_mhz,cpu_freq_khz,freq_cpu,active_cores,heavy_cpu,gpu_streak,gpu_heavy,cpu_streak,window_hits,detecting,eval_counter,eval_count,fluence_acc,reported,reports,gpu_clock_floor,cpu_heavy_freq,cpu_heavy_cores,window_floor,heavy_task_floor,trigger_limit,gpu_heavy_limit" ] \
     && pass || fail "CSV header: $(head -n 1 "$csv")"
 [ "$(grep -c . "$csv")" = 181 ] && pass || fail "CSV rows: $(grep -c . "$csv")"
-# tick 1 measures since boot; 7 is heavy; 8-12 end at the missing GPU clock
-# (the loads of 13 then span ticks 7-13); 30-34 end at the missing GPU load;
-# 14 opens the window and 169 closes it.
+# What the library published, worked out from the scenario by hand: tick 1
+# measures since boot; 6-7 count the CPU streak 1, 2; 8-12 end at the missing
+# GPU clock (tick_end 2) and publish nothing else, so their readings are empty
+# (the loads of 13 then span ticks 7-13, the streak goes on at 3); 30-34 end
+# at the missing GPU load (3); 14 opens the window (eval_counter restarts at
+# 0); 169, the third evaluation, counts 0 fully loaded ticks, accumulator 17,
+# and closes it. eval_counter starts at 60, so every complete tick before the
+# window is a quiet evaluation (no eval_count: only an open window's is
+# published). The constants of msm8998 end every row.
+k=414,1400000,4,1100001,3,3,5
 for row in \
-    "1,0,1,10,10,10,10,10,40,18,257,1056000,4,8,1,0," \
-    "7,6000,1,100,95,90,80,100,365,82,710,2457600,4,8,5,0," \
-    "8,7000,0,,,,,,,82,,2457600,4,,,0," \
-    "13,12000,1,100,95,90,80,100,365,82,710,2457600,4,8,5,0," \
-    "14,13000,1,100,95,90,80,100,365,82,710,2457600,4,8,5,1,LOAD_HEAVY" \
-    "30,29000,0,,,,,,,,710,2457600,4,,,1," \
-    "168,167000,1,35,20,12,8,35,75,30,342,1056000,4,8,2,1," \
-    "169,168000,1,35,20,12,8,35,75,30,342,1056000,4,8,2,0,LOAD_NORMAL"; do
+    "1,0,1,0,10,10,10,10,10,40,18,257,1056000,4,8,1,0,0,0,0,0,61,,,0,,$k" \
+    "7,6000,1,0,100,95,90,80,100,365,82,710,2457600,4,8,5,0,0,2,2,0,67,,,0,,$k" \
+    "8,7000,0,2,,,,,,,,,,,,,,,,,,,,,,,$k" \
+    "13,12000,1,0,100,95,90,80,100,365,82,710,2457600,4,8,5,0,0,3,3,0,68,,,0,,$k" \
+    "14,13000,1,0,100,95,90,80,100,365,82,710,2457600,4,8,5,0,0,4,4,1,0,,,1,LOAD_HEAVY,$k" \
+    "30,29000,0,3,,,,,,,,,,,,,,,,,,,,,,,$k" \
+    "168,167000,1,0,35,20,12,8,35,75,30,342,1056000,4,8,2,0,0,0,0,1,49,,,1,,$k" \
+    "169,168000,1,0,35,20,12,8,35,75,30,342,1056000,4,8,2,0,0,0,0,0,0,0,17,0,LOAD_NORMAL,$k"; do
     grep -qxF "$row" "$csv" && pass || fail "CSV lacks $row (has: $(grep "^${row%%,*}," "$csv"))"
 done
 
-for line in "    tick     14  LOAD_HEAVY" "    tick    169  LOAD_NORMAL" \
-            "  heavy: 155 of 180 ticks (155.0 s) in 1 window(s)" "    ticks 14-168"; do
+# The summary says why: the ended ticks by step, the condition behind each report.
+for line in \
+    "      5 ended at the GPU clock (node missing, unreadable, empty, or -1): ticks 8-12" \
+    "      5 ended at the GPU load (node missing or empty, or 333): ticks 30-34" \
+    "    tick     14  LOAD_HEAVY  window opened: CPU streak 4 > trigger_limit 3, window hits 4 > trigger_limit 3; heavy task on CPU 5 > floor 3" \
+    "    tick    169  LOAD_NORMAL evaluation: 0 fully loaded ticks, accumulator 17 < 25" \
+    "  heavy: 155 of 180 ticks (2 min 35 s) in 1 window(s)" \
+    "    ticks 14-168 (155 ticks, 2 min 35 s; 3 evaluation(s) (count/accumulator): 49/49 10/34 0/17)" \
+    "  why no GPU_HEAVY: the GPU load never reached 98 % (highest 82 %, tick 6)"; do
     grep -qxF "$line" "$out/summary.txt" && grep -qxF "$line" "$work/stdout" && pass || fail "summary lacks '$line'"
 done
 
-# A 1400 x 900 PNG.
-[ "$(od -An -tx1 -N 24 "$out/timeline.png" | tr -d ' \n')" = "89504e470d0a1a0a0000000d494844520000057800000384" ] \
-    && pass || fail "timeline.png is not a 1400x900 PNG"
+# A 1400 x 1200 PNG, the same plot as SVG, and trace.json that a JSON reader takes.
+[ "$(od -An -tx1 -N 24 "$out/timeline.png" | tr -d ' \n')" = "89504e470d0a1a0a0000000d4948445200000578000004b0" ] \
+    && pass || fail "timeline.png is not a 1400x1200 PNG"
+head -c 200 "$out/timeline.svg" | grep -q '<svg' && tail -c 20 "$out/timeline.svg" | grep -q '</svg>' \
+    && pass || fail "timeline.svg is not an SVG document"
+jq -e '.traceEvents | length > 0' "$out/trace.json" >/dev/null && pass || fail "trace.json does not parse"
+# trace.json: the heavy window as a slice, each report an instant with its condition, the counters as
+# counter tracks that step where they change (tick_end to 2 on tick 8, back to 0 on 13).
+[ "$(jq -c '[.traceEvents[] | select(.ph == "X") | [.name, .ts, .dur, .args.first_tick, .args.last_tick]]' "$out/trace.json")" \
+    = '[["heavy window",13000000,155000000,14,168]]' ] && pass || fail "trace.json heavy window: $(jq -c '[.traceEvents[] | select(.ph == "X")]' "$out/trace.json")"
+[ "$(jq -c '[.traceEvents[] | select(.ph == "i") | [.name, .ts, .args.tick, (.args.why | startswith("window opened") or startswith("evaluation"))]]' "$out/trace.json")" \
+    = '[["LOAD_HEAVY",13000000,14,true],["LOAD_NORMAL",168000000,169,true]]' ] && pass || fail "trace.json reports: $(jq -c '[.traceEvents[] | select(.ph == "i")]' "$out/trace.json")"
+[ "$(jq -c '[.traceEvents[] | select(.ph == "C" and .name == "zelm.tick_end") | [.ts, .args.value]]' "$out/trace.json")" \
+    = '[[0,0],[7000000,2],[12000000,0],[29000000,3],[34000000,0]]' ] && pass || fail "trace.json tick_end track: $(jq -c '[.traceEvents[] | select(.name == "zelm.tick_end")]' "$out/trace.json")"
+[ "$(jq -r '[.traceEvents[] | select(.ph == "C") | .name] | unique | length' "$out/trace.json")" = 29 ] && pass \
+    || fail "trace.json counter tracks: $(jq -c '[.traceEvents[] | select(.ph == "C") | .name] | unique' "$out/trace.json")"
 [ -e "$out/replay.log" ] && pass || fail "no replay.log"
-for f in ticks.csv summary.txt timeline.png replay.log; do
+for f in ticks.csv summary.txt timeline.png timeline.svg trace.json replay.log; do
     [ "$(stat -c %a "$out/$f")" = 644 ] && pass || fail "$f has mode $(stat -c %a "$out/$f")"
 done
 [ -z "$(find "$out" -name '.*')" ] && pass || fail "temporary files left: $(find "$out" -name '.*')"
@@ -50,9 +77,20 @@ done
 out2=$work/before-init
 sh "$zelm" replay "$repo/scenarios/e2e/tick-before-init.scn" --out "$out2" --no-plot > "$work/before-init.out" 2>&1 \
     && pass || fail "replay of tick-before-init: $(cat "$work/before-init.out")"
-grep -qx '20,19000,0,,,,,,,100,710,2457600,4,,,0,' "$out2/ticks.csv" && pass || fail "tick 20 before init"
-grep -q '^21,20000,1,12,12,13,12,13,49,' "$out2/ticks.csv" && pass || fail "tick 21 measures since boot"
-[ ! -e "$out2/timeline.png" ] && pass || fail "--no-plot drew a plot"
+# Before init the library publishes the constants of no platform with tick 1
+# and each tick's end (1: no platform) alone; init publishes msm8998's.
+grep -qx '20,19000,0,1,,,,,,,,,,,,,,,,,,,,,,,600,1500000,2,1500001,0,3,5' "$out2/ticks.csv" && pass \
+    || fail "tick 20 before init: $(grep '^20,' "$out2/ticks.csv")"
+grep -q '^21,20000,1,0,12,12,13,12,13,49,.*,414,1400000,4,1100001,3,3,5$' "$out2/ticks.csv" && pass \
+    || fail "tick 21 measures since boot: $(grep '^21,' "$out2/ticks.csv")"
+[ ! -e "$out2/timeline.png" ] && [ ! -e "$out2/timeline.svg" ] && pass || fail "--no-plot drew a plot"
+
+# --from/--to plot a range of ticks; a range outside the trace is bad usage, before anything is written.
+sh "$zelm" replay "$repo/scenarios/e2e/tick-before-init.scn" --out "$work/range" --from 15 --to 30 > /dev/null 2>&1 \
+    && [ -s "$work/range/timeline.png" ] && [ "$(grep -c . "$work/range/ticks.csv")" = 81 ] && pass || fail "--from 15 --to 30"
+sh "$zelm" replay "$repo/scenarios/e2e/tick-before-init.scn" --out "$work/range2" --from 30 --to 15 > /dev/null 2> "$work/range2.err"
+[ $? = 2 ] && grep -qF 'a tick range within 1-80, not 30-15' "$work/range2.err" && [ ! -e "$work/range2" ] && pass \
+    || fail "--from 30 --to 15: $(cat "$work/range2.err")"
 
 # The folder always shows one run: --no-plot removes the plot of an earlier run.
 sh "$zelm" replay "$repo/scenarios/e2e/tick-before-init.scn" --out "$out" --no-plot > /dev/null 2>&1
@@ -100,9 +138,9 @@ while [ $try -lt 4 ]; do
         00 | 02 | 20) pass ;;
         *) fail "race $try: statuses $s1 and $s2: $(cat "$work/r1.err" "$work/r2.err")" ;;
     esac
-    limit=$(sed -n 's/.*trigger_limit \([0-9]*\).*/\1/p' "$shared/summary.txt")
-    first_heavy=$(sed -n 's/^    tick *\([0-9]*\)  LOAD_HEAVY$/\1/p' "$shared/summary.txt")
-    grep -q "^$first_heavy,.*,LOAD_HEAVY\$" "$shared/ticks.csv" && only_files "$shared" replay.log summary.txt ticks.csv timeline.png \
+    limit=$(sed -n 's/^  platform .*trigger_limit \([0-9]*\).*/\1/p' "$shared/summary.txt")
+    first_heavy=$(sed -n 's/^    tick *\([0-9]*\)  LOAD_HEAVY .*/\1/p' "$shared/summary.txt")
+    grep -q "^$first_heavy,.*,LOAD_HEAVY," "$shared/ticks.csv" && only_files "$shared" replay.log summary.txt ticks.csv timeline.png timeline.svg trace.json \
         && pass || fail "race $try: summary (trigger_limit $limit, LOAD_HEAVY on $first_heavy) and CSV from different runs"
 done
 

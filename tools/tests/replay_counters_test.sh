@@ -1,53 +1,28 @@
 #!/bin/sh
 # shellcheck disable=SC2015 # pass never fails
-# A replay of the bundled heavy game with a trace marker in its fixture root:
-# the replaying JVM (the workbench's own ReplayWorker, started here as the
-# workbench starts it, on a root this script laid the marker into) leaves
-# counter lines for every tick, and they hold what the detector used: the
-# readings of the workbench's CSV, the reports, the streaks, the window and
-# its evaluations, and the constants, from which the decision of every tick
-# is worked out again below with nothing else.
+# A replay of the bundled heavy game: the library's counters, as it wrote
+# them into the replay's trace marker (a copy the worker keeps for this
+# test), hold what the detector used: the reports, the streaks, the window
+# and its evaluations, and the constants, from which the decision of every
+# tick is worked out again below with nothing else; and ticks.csv shows each
+# tick's counters as they were published.
 . "$(dirname "$0")/lib.sh"
 
-build=${ZELM_BUILD_DIR:-$repo/build/host}
-lib=${ZELM_LIB:-$build/libandroid_zelm.so}
 scn=$repo/scenarios/heavy-game.scn
-if [ -n "${JAVA_HOME:-}" ] && [ -x "$JAVA_HOME/bin/java" ]; then java=$JAVA_HOME/bin/java; else java=java; fi
-
-sh "$zelm" replay "$scn" --check --no-plot --out "$work/out" >/dev/null 2>"$work/stderr" \
-    && pass || fail "replay of heavy-game: $(cat "$work/stderr")"
-sh "$zelm" generate "$scn" --out "$work/heavy.trace" 2>"$work/stderr" \
-    && pass || fail "generate heavy-game: $(cat "$work/stderr")"
-
-marker=$work/root/sys/kernel/tracing/trace_marker
-mkdir -p "$(dirname "$marker")"
-: >"$marker"
-# The worker halts when its standard input closes (the tool's lifeline):
-# hold a pipe open for it while it runs.
-mkfifo "$work/lifeline"
-exec 3<>"$work/lifeline"
-if ZELM_ROOT=$work/root "$java" -Xcheck:jni -XX:+UseSerialGC -Djava.awt.headless=true \
-        -cp "$(cat "$build/tools/zelm-workbench.classpath")" zelm.workbench.ReplayWorker \
-        "$work/heavy.trace" "$lib" "$work/reports" "$work/heartbeat" <&3 >"$work/jvm.log" 2>&1; then
-    pass
-else
-    fail "the replaying JVM failed: $(tail -5 "$work/jvm.log")"
-fi
-exec 3>&-
-grep -q 'WARNING in native method\|FATAL ERROR in native method' "$work/jvm.log" \
-    && fail "JNI warnings: $(head -3 "$work/jvm.log")" || pass
-[ ! -s "$work/jvm.log" ] && pass || fail "the replay logged: $(head -3 "$work/jvm.log")"
-sed -n 's/^done \([0-9]*\) \([0-9]*\)$/counters on: \1 ticks in \2 ns/p' "$work/reports"
+marker=$work/marker
+ZELM_WORKBENCH_SELFTEST_MARKER_COPY=$marker sh "$zelm" replay "$scn" --check --no-plot --out "$work/out" \
+    >"$work/stdout" 2>"$work/stderr" && pass || fail "replay of heavy-game: $(cat "$work/stderr")"
+[ ! -s "$work/out/replay.log" ] && pass || fail "the replay logged: $(head -3 "$work/out/replay.log")"
 
 # The checker prints one line per fault and nothing else.
-awk -F'|' -v csv="$work/out/ticks.csv" -v reports="$work/reports" '
+awk -F'|' -v csv="$work/out/ticks.csv" '
 function bad(msg) { print "FAIL: " msg; faults++ }
 function want(tick, name, value) {
     if (!((tick, name) in v)) { bad("tick " tick ": no " name); return }
     if (v[tick, name] != value) bad("tick " tick ": " name " " v[tick, name] ", want " value)
 }
 BEGIN {
-    # The workbench CSV: its readings, worked out in Java from the nodes.
+    # The workbench CSV.
     FS = ","
     getline header < csv
     ncol = split(header, col, ",")
@@ -58,9 +33,11 @@ BEGIN {
         for (i = 1; i <= ncol; i++) c[f[1], col[i]] = f[i]
     }
     # The reports each tick sent, as the replaying JVM recorded them.
-    while ((getline line < reports) > 0) {
-        split(line, f, " ")
-        if (f[1] == "tick") for (i = 3; f[i] != ""; i++) sent[f[2], f[i]] = 1
+    split("LOAD_NORMAL=0 LOAD_HEAVY=1 GPU_HEAVY=3", rv, " ")
+    for (i in rv) { split(rv[i], kv, "="); value[kv[1]] = kv[2] }
+    for (t = 1; t <= rows; t++) {
+        n = split(c[t, "reports"], f, " ")
+        for (i = 1; i <= n; i++) sent[t, value[f[i]]] = 1
     }
     FS = "|"
     tick = 1
@@ -92,10 +69,12 @@ END {
         complete = c[t, "complete"] == 1
         want(t, "zelm.tick_end", 0)
         if (!complete) { bad("tick " t " did not complete"); continue }
-        # Every reading is the one the workbench shows.
+        # The CSV shows every counter as published.
         split("gpu_clock=gpu_clock_mhz gpu_load=gpu_load cpu_freq=cpu_freq_khz cpu_freq_cpu=freq_cpu " \
               "core_load0=slot0_load core_load1=slot1_load core_load2=slot2_load core_load3=slot3_load " \
-              "max_load=max_load sum_load=sum_load active_cores=active_cores heavy_task_cpu=heavy_cpu", m, " ")
+              "max_load=max_load sum_load=sum_load active_cores=active_cores heavy_task_cpu=heavy_cpu " \
+              "tick_end=tick_end gpu_streak=gpu_streak gpu_heavy=gpu_heavy cpu_streak=cpu_streak " \
+              "window_hits=window_hits detecting=detecting eval_counter=eval_counter reported=reported", m, " ")
         for (i in m) { split(m[i], kv, "="); want(t, "zelm." kv[1], c[t, kv[2]]) }
         # The decision, worked out again from the counters of the tick and the constants.
         load = v[t, "zelm.gpu_load"]; clock = v[t, "zelm.gpu_clock"]
@@ -125,6 +104,9 @@ END {
         if (r != reported && !((t, r) in sent)) bad("tick " t ": reported " r " without its report")
         if (r == reported && ((t, 0) in sent || (t, 1) in sent)) bad("tick " t ": a report without a change")
         reported = r
+        for (name in K) if (c[t, name] != K[name]) bad("tick " t ": CSV " name " " c[t, name] ", want " K[name])
+        ec = (t, "zelm.eval_count") in v ? v[t, "zelm.eval_count"] "/" v[t, "zelm.fluence_acc"] : "/"
+        if (ec != c[t, "eval_count"] "/" c[t, "fluence_acc"]) bad("tick " t ": CSV evaluation " c[t, "eval_count"] "/" c[t, "fluence_acc"])
         if ((t, "zelm.eval_count") in v) evals = evals " " t ":" v[t, "zelm.eval_count"] "/" v[t, "zelm.fluence_acc"]
     }
     # What the scenario says of the game: the streak counts 1 to 4 on ticks

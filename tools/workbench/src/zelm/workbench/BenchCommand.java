@@ -25,7 +25,8 @@ final class BenchCommand extends Command {
         String library = library(a);
         long deadline = tickDeadline(a);
         try (WorkDir work = new WorkDir()) {
-            Replay r = prepare(name, work.dir, false, ticks);
+            // As a replay runs: the library publishes its counters, the worker drains and writes them.
+            Replay r = prepare(name, work.dir, true, ticks);
             r.tickDeadlineMs = deadline;
             out.println("bench: " + name + " looped to " + r.ticks + " ticks (" + Files.size(r.trace) / 1024 + " KiB of trace), "
                         + runs + " run(s), each in a fresh JVM with -Xcheck:jni");
@@ -39,8 +40,9 @@ final class BenchCommand extends Command {
                 }
                 double rate = res.ticks / (res.nanos / 1e9);
                 rates.add(rate);
-                out.println(String.format("  run %d: %d ticks in %.3f s = %.0f ticks/s (%d reports)", i + 1, res.ticks,
-                                          res.nanos / 1e9, rate, ReplayReport.countReports(res)));
+                out.println(String.format("  run %d: %d ticks in %.3f s = %.0f ticks/s (%d reports; trace marker at most %d bytes)",
+                                          i + 1, res.ticks, res.nanos / 1e9, rate, ReplayReport.countReports(res),
+                                          res.markerPeak));
             }
             rates.sort(Comparator.naturalOrder());
             out.println(String.format("bench: median %.0f ticks/s (JVM start, library load and trace check excluded)",

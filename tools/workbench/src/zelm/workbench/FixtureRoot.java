@@ -85,6 +85,21 @@ final class FixtureRoot {
         l.kind = e.kind();
     }
 
+    /** Where the library looks for its trace marker, in a fixture root. */
+    static final String TRACE_MARKER = "/sys/kernel/tracing/trace_marker";
+
+    /**
+     * Creates the trace marker, an empty regular file, so that the library
+     * publishes its counters there; it must exist before the library's first
+     * init, parameter change or tick, when the library looks for it.
+     */
+    Path traceMarker() throws IOException {
+        Path file = root.resolve(TRACE_MARKER.substring(1));
+        directories(file.getParent());
+        writeNew(file, new byte[0]);
+        return file;
+    }
+
     /** Makes DIR and the directories above it up to the root, refusing to go through a link. */
     private void directories(Path dir) throws IOException {
         Path at = root;

@@ -6,7 +6,13 @@ import java.util.LinkedHashSet;
 import java.util.List;
 import java.util.Set;
 
-/** The platforms the library knows, the nodes it reads on each, and the rules the workbench shows. */
+/**
+ * The platforms the library knows and the nodes it may read: what validating
+ * a trace needs (the known nodes, the known boards and chips) and what
+ * generating one needs (each platform's GPU nodes and CPU count). What the
+ * library reads and decides on each tick is not worked out here: the library
+ * publishes it (see Counters).
+ */
 final class Platform {
     static final String KERNEL_MAX = "/sys/devices/system/cpu/kernel_max";
     static final String ONLINE = "/sys/devices/system/cpu/online";
@@ -26,20 +32,18 @@ final class Platform {
     static final List<String> EIGHT_CPU = List.of("msm8976", "msm8952", "msm8998", "sdm660", "sdm845");
     static final String CHIP_BOARD = "zorvex";
 
-    private static final String[][] KGSL_FLOORS = {
-        {"msm8974", "389"}, {"apq8084", "500"}, {"msm8976", "480"}, {"msm8952", "480"},
-        {"msm8996", "400"}, {"msm8998", "414"}, {"sdm660", "465"}, {"sdm845", "520"},
-    };
+    private static final List<String> KGSL_BOARDS =
+        List.of("msm8974", "apq8084", "msm8976", "msm8952", "msm8996", "msm8998", "sdm660", "sdm845");
 
-    /** Chip names (with board aliases), their Mali node directory and GPU clock floor. */
+    /** Chip names (with board aliases) and their Mali node directory. */
     private static final String[][] MALI = {
-        {"zorvex1100", "tarn1100", "/sys/devices/11800000.mali/", "480"},
-        {"zorvex1200", "tarn1200", "/sys/devices/14ac0000.mali/", "500"},
-        {"zorvex1210", "tarn1210", "/sys/devices/14ac0000.mali/", "500"},
-        {"zorvex2100", "tarn2100", "/sys/devices/14ac0000.mali/", "420"},
-        {"zorvex3100", "tarn3100", "/sys/devices/14ac0000.mali/", "419"},
-        {"zorvex3200", "tarn3200", "/sys/devices/platform/13900000.mali/", "455"},
-        {"zorvex4100", null, "/sys/devices/platform/17500000.mali/", "455"},
+        {"zorvex1100", "tarn1100", "/sys/devices/11800000.mali/"},
+        {"zorvex1200", "tarn1200", "/sys/devices/14ac0000.mali/"},
+        {"zorvex1210", "tarn1210", "/sys/devices/14ac0000.mali/"},
+        {"zorvex2100", "tarn2100", "/sys/devices/14ac0000.mali/"},
+        {"zorvex3100", "tarn3100", "/sys/devices/14ac0000.mali/"},
+        {"zorvex3200", "tarn3200", "/sys/devices/platform/13900000.mali/"},
+        {"zorvex4100", null, "/sys/devices/platform/17500000.mali/"},
     };
 
     static final Set<String> KNOWN_NODES;
@@ -65,30 +69,25 @@ final class Platform {
     final Kind kind;
     final String gpuClockNode;
     final String gpuLoadNode;
-    final int gpuClockFloor;
 
-    private Platform(String board, String chip, Kind kind, String clock, String load, int floor) {
+    private Platform(String board, String chip, Kind kind, String clock, String load) {
         this.board = board;
         this.chip = chip;
         this.kind = kind;
         this.gpuClockNode = clock;
         this.gpuLoadNode = load;
-        this.gpuClockFloor = floor;
     }
 
     /** The platform of a board and chip name, or null with {@code why} filled in. */
     static Platform of(String board, String chip, StringBuilder why) {
-        for (String[] row : KGSL_FLOORS) {
-            if (row[0].equals(board)) {
-                Kind kind = FOUR_CPU.contains(board) ? Kind.FOUR_CPU : Kind.EIGHT_CPU;
-                return new Platform(board, "", kind, KGSL_CLOCK, KGSL_BUSY, Integer.parseInt(row[1]));
-            }
+        if (KGSL_BOARDS.contains(board)) {
+            Kind kind = FOUR_CPU.contains(board) ? Kind.FOUR_CPU : Kind.EIGHT_CPU;
+            return new Platform(board, "", kind, KGSL_CLOCK, KGSL_BUSY);
         }
         if (CHIP_BOARD.equals(board)) {
             for (String[] row : MALI) {
                 if (row[0].equals(chip) || chip.equals(row[1])) {
-                    return new Platform(board, chip, Kind.CHIP_FAMILY, row[2] + "clock",
-                                        row[2] + "utilization", Integer.parseInt(row[3]));
+                    return new Platform(board, chip, Kind.CHIP_FAMILY, row[2] + "clock", row[2] + "utilization");
                 }
             }
             why.append("unknown chip '").append(chip).append("' on board zorvex (known: ")
@@ -101,8 +100,7 @@ final class Platform {
     }
 
     static List<String> boards() {
-        List<String> all = new ArrayList<>();
-        for (String[] row : KGSL_FLOORS) all.add(row[0]);
+        List<String> all = new ArrayList<>(KGSL_BOARDS);
         all.add(CHIP_BOARD + " CHIP");
         return all;
     }
@@ -120,24 +118,9 @@ final class Platform {
         return kind != Kind.CHIP_FAMILY;
     }
 
-    /** CPUs whose /proc/stat lines fill the four slots. */
-    int firstSlotCpu() {
-        return kind == Kind.FOUR_CPU ? 0 : 4;
-    }
-
-    /** The floor the heavy-task CPU must exceed, or 0 where the node is not read. */
-    int heavyTaskFloor() {
-        if (board.equals("msm8998") || board.equals("sdm845")) return 3;
-        if (kind == Kind.CHIP_FAMILY
-                && (chip.equals("zorvex3100") || chip.equals("zorvex3200") || chip.equals("zorvex4100"))) {
-            return 3;
-        }
-        if (board.equals("msm8996")) return 2;
-        return 0;
-    }
-
-    boolean probesOnlineCpu() {
-        return board.equals("msm8976") || board.equals("msm8952");
+    /** The GPU load at or above which a tick counts as saturated: the detector's rule for the kind of GPU. */
+    int gpuSaturation() {
+        return isKgsl() ? 98 : 96;
     }
 
     String describe() {

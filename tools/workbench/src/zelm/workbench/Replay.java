@@ -24,25 +24,36 @@ final class Replay {
     final Trace.Header header;
     final int ticks;
     final Map<Integer, List<Integer>> expected = new TreeMap<>();
-    final Table table;  // per-tick readings, or null when not asked for
+    /** Each replay's counters are kept in its result (for the CSV, summary, plot and trace.json). */
+    final boolean keepCounters;
+    private final long[] timesMs;  // per tick, -1 where the trace gives no time
     boolean scenario;   // generated from a scenario
     /** What looks wrong in the input without making it unusable (a cut recording, time going back). */
     final List<String> warnings = new ArrayList<>();
 
-    private Replay(String name, Path trace, Trace.Header header, int ticks, Table table) {
+    private Replay(String name, Path trace, Trace.Header header, int ticks, boolean keepCounters, long[] timesMs) {
         this.name = name;
         this.trace = trace;
         this.header = header;
         this.ticks = ticks;
-        this.table = table;
+        this.keepCounters = keepCounters;
+        this.timesMs = timesMs;
+    }
+
+    /** The time of a tick (from 1) in ms since the first, from the trace or its interval; -1 where unknown. */
+    long timeMs(int tick) {
+        long t = timesMs[tick - 1];
+        if (t >= 0) return t;
+        return header.intervalMs > 0 ? (long) (tick - 1) * header.intervalMs : -1;
     }
 
     /**
      * Reads a trace or scenario through once, checking all of it before any
      * replay starts; a scenario is generated into {@code work} first. With
-     * {@code readings} the per-tick readings are kept for the CSV and the plot.
+     * {@code counters} every replay keeps the library's counters of each tick
+     * in its result, for the CSV, the summary, the plot and trace.json.
      */
-    static Replay prepare(String name, Path work, boolean readings, int loopTo) throws BadInput, IOException {
+    static Replay prepare(String name, Path work, boolean counters, int loopTo) throws BadInput, IOException {
         Path file = InputFile.resolve(name, work);
         Path trace = file;
         String first = LineInput.firstLine(file, name);
@@ -59,20 +70,16 @@ final class Replay {
         }
         try (TraceReader r = new TraceReader(trace, scenario ? name + " (generated)" : name)) {
             Trace.Header h = r.header();
-            Table table = readings ? new Table() : null;
-            Readings model = readings ? new Readings(h) : null;
-            long[] row = new long[Readings.COLUMNS.length];
             Map<Integer, List<Integer>> expected = new TreeMap<>();
+            long[] times = new long[1024];
             Trace.Tick t;
             while ((t = r.next()) != null) {
                 if (!t.expects.isEmpty()) expected.put(t.number, new ArrayList<>(t.expects));
-                if (model != null) {
-                    model.tick(t, row);
-                    long ms = t.timeMs >= 0 ? t.timeMs : h.intervalMs > 0 ? (long) (t.number - 1) * h.intervalMs : Readings.NONE;
-                    table.add(ms, row);
-                }
+                if (t.number > times.length) times = java.util.Arrays.copyOf(times, times.length * 2);
+                times[t.number - 1] = t.timeMs;
             }
-            Replay p = new Replay(name, trace, h, r.ticksRead(), table);
+            Replay p = new Replay(name, trace, h, r.ticksRead(), counters,
+                                  java.util.Arrays.copyOf(times, r.ticksRead()));
             p.expected.putAll(expected);
             p.scenario = scenario;
             p.warnings.addAll(r.warnings());
@@ -90,6 +97,10 @@ final class Replay {
         Path log;
         int logLines;
         final List<String> jniWarnings = new ArrayList<>();
+        /** Every tick's counters; null unless the replay keeps them. */
+        CounterTable counters;
+        /** The most the trace marker held at one time, in bytes (-1: not known). */
+        long markerPeak = -1;
 
         Result(Limits param) {
             this.param = param;
@@ -117,12 +128,17 @@ final class Replay {
         Path root = dir.resolve("root");
         Path result = dir.resolve("reports");
         Path beat = dir.resolve("heartbeat");
+        Path counterFile = dir.resolve("counters");
         res.log = dir.resolve("replay.log");
 
         List<String> cmd = new ArrayList<>();
         cmd.add(Path.of(System.getProperty("java.home"), "bin", "java").toString());
         cmd.add("-Xcheck:jni");
         cmd.add("-XX:+UseSerialGC");
+        // A small young generation: the replay makes much short-lived garbage and keeps
+        // little, and without this the heap's first eden alone is a sixty-fourth of the
+        // machine's memory, all of it resident before the first collection.
+        cmd.add("-Xmn48m");
         cmd.add("-Djava.awt.headless=true");
         cmd.add("-cp");
         cmd.add(System.getProperty("java.class.path"));
@@ -135,6 +151,10 @@ final class Replay {
             cmd.add("--param");
             cmd.add(Integer.toString(param.triggerLimit()));
             cmd.add(Integer.toString(param.gpuHeavyLimit()));
+        }
+        if (keepCounters) {
+            cmd.add("--counters");
+            cmd.add(counterFile.toString());
         }
         Heartbeat[] heartbeat = new Heartbeat[1];
         int exit;
@@ -184,10 +204,17 @@ final class Replay {
             }
         }
         boolean done = false;
+        String counterFault = null;
         if (Files.exists(result)) {
             for (String line : Files.readAllLines(result, StandardCharsets.US_ASCII)) {
                 String[] w = line.split(" ");
-                if (w[0].equals("tick")) {
+                if (w[0].equals("counters") && counterFault == null) {
+                    counterFault = "the library had published " + w[2] + " zelm.tick_end counters after tick " + w[1]
+                                   + ": one a tick";
+                } else if (w[0].equals("marker")) {
+                    res.markerPeak = Long.parseLong(w[1]);
+                    if (!w[2].equals("0")) counterFault = "the trace marker held " + w[2] + " line(s) that are no counter lines";
+                } else if (w[0].equals("tick")) {
                     int[] r = new int[w.length - 2];
                     for (int i = 0; i < r.length; i++) r[i] = Integer.parseInt(w[i + 2]);
                     res.reports.put(Integer.parseInt(w[1]), r);
@@ -206,7 +233,16 @@ final class Replay {
             res.failure = "the replaying JVM exited with status " + exit + (exit > 128 ? " (killed by signal " + (exit - 128) + ")" : "");
         } else if (res.failure == null && !done) {
             res.failure = "the replaying JVM stopped before the end of the trace";
+        } else if (res.failure == null && counterFault != null) {
+            res.failure = counterFault;
         }
+        if (res.failure == null && keepCounters) {
+            res.counters = readCounters(counterFile, res.ticks);
+            if (res.counters.ticks() != res.ticks) {
+                res.failure = "counters for " + res.counters.ticks() + " of " + res.ticks + " ticks";
+            }
+        }
+        Files.deleteIfExists(counterFile);
         if (!res.jniWarnings.isEmpty()) {
             String jni = "the JVM reported " + res.jniWarnings.size() + " JNI warning(s), first: " + res.jniWarnings.get(0);
             res.failure = res.failure == null ? jni : jni + "; and " + res.failure;
@@ -248,26 +284,12 @@ final class Replay {
         return all.subList(Math.max(0, all.size() - n), all.size());
     }
 
-    /** Per-tick readings: a flat table of longs, {@link Readings#NONE} where unknown. */
-    static final class Table {
-        static final int WIDTH = Readings.COLUMNS.length + 1;  // time, then the readings
-        long[] data = new long[WIDTH * 1024];
-        int rows;
-
-        void add(long timeMs, long[] row) {
-            if ((rows + 1) * WIDTH > data.length) data = java.util.Arrays.copyOf(data, data.length * 2);
-            int at = rows * WIDTH;
-            data[at] = timeMs;
-            System.arraycopy(row, 0, data, at + 1, row.length);
-            rows++;
+    private static CounterTable readCounters(Path file, int ticks) throws IOException {
+        CounterTable table = new CounterTable(ticks);
+        try (java.io.BufferedReader in = Files.newBufferedReader(file, StandardCharsets.US_ASCII)) {
+            String line;
+            while ((line = in.readLine()) != null) table.add(TickCounters.parse(line));
         }
-
-        long time(int tickIndex) {
-            return data[tickIndex * WIDTH];
-        }
-
-        long get(int tickIndex, int column) {
-            return data[tickIndex * WIDTH + 1 + column];
-        }
+        return table;
     }
 }

@@ -3,6 +3,7 @@ package zelm.workbench;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.util.List;
+import java.util.Set;
 
 import static zelm.workbench.Workbench.FAILED;
 import static zelm.workbench.Workbench.OK;
@@ -25,7 +26,16 @@ final class ReplayCommand extends Command {
                                    + "'checked' or a scenario with 'expect' lines");
             }
             Limits param = limits(a, r.header);
-            try (OutputDir outDir = OutputDir.take(a.get("--out"), List.of("ticks.csv", "timeline.png", "summary.txt", "replay.log"))) {
+            Integer fromOpt = a.integer("--from");
+            Integer toOpt = a.integer("--to");
+            int from = fromOpt != null ? fromOpt : 1;
+            int to = toOpt != null ? toOpt : r.ticks;
+            if (from < 1 || from > r.ticks || to < from) {
+                throw new Usage("--from and --to give a tick range within 1-" + r.ticks + ", not " + from + "-" + to);
+            }
+            boolean plot = !a.has("--no-plot");
+            try (OutputDir outDir = OutputDir.take(a.get("--out"), List.of("ticks.csv", "timeline.png", "timeline.svg",
+                                                                           "trace.json", "summary.txt", "replay.log"))) {
                 Replay.Result res = r.run(library, param, work.dir.resolve("run"), progress ? ticksProgress(r.ticks) : null);
                 endProgress();
 
@@ -34,8 +44,16 @@ final class ReplayCommand extends Command {
                 List<String> summary = ReplayReport.summary(r, res, param, windows, check, diff);
                 // A failed replay leaves no CSV or plot that could pass for its own.
                 if (res.failure == null) {
-                    outDir.write("ticks.csv", o -> ReplayReport.csv(o, r, res));
-                    if (!a.has("--no-plot")) outDir.write("timeline.png", o -> Timeline.draw(o, r, res, windows));
+                    outDir.write("ticks.csv", o -> TickCsv.write(o, r, res));
+                    outDir.write("trace.json", o -> PerfettoTrace.write(o, r, res, windows));
+                    if (plot) {
+                        Timeline timeline = new Timeline(r, res, from, Math.min(to, r.ticks));
+                        Set<Integer> mismatches = ReplayReport.mismatchTicks(r.expected, res.reports);
+                        if (!check) mismatches = Set.of();
+                        Set<Integer> marked = mismatches;
+                        outDir.write("timeline.png", o -> timeline.png(o, windows, marked));
+                        outDir.write("timeline.svg", o -> timeline.svg(o, windows, marked));
+                    }
                 }
                 outDir.write("replay.log", o -> Files.copy(res.log, o));
                 outDir.write("summary.txt", o -> {
@@ -43,15 +61,15 @@ final class ReplayCommand extends Command {
                 });
                 outDir.commit();
 
-                for (String s : ReplayReport.shortSummary(summary)) out.println(s);
+                for (String s : summary) out.println(s);
                 if (res.failure != null) {
                     err.println("zelm: replay of " + r.name + " failed: " + res.failure);
                     for (String s : Replay.tail(res.log, 15)) err.println("  | " + s);
                     err.println("  (whole log: " + outDir.dir.resolve("replay.log") + ")");
                     return FAILED;
                 }
-                out.println("wrote " + outDir.dir + "/: ticks.csv" + (a.has("--no-plot") ? "" : ", timeline.png")
-                            + ", summary.txt, replay.log");
+                out.println("wrote " + outDir.dir + "/: ticks.csv" + (plot ? ", timeline.png, timeline.svg" : "")
+                            + ", trace.json, summary.txt, replay.log");
                 if (!diff.isEmpty()) {
                     err.println("zelm: check failed for " + r.name + ": " + (diff.size()) + " line(s) differ (- expected, + replayed):");
                     for (String d : diff) err.println(d);

@@ -1,9 +1,5 @@
 package zelm.workbench;
 
-import java.io.BufferedWriter;
-import java.io.IOException;
-import java.io.OutputStream;
-import java.nio.charset.StandardCharsets;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.Map;
@@ -55,6 +51,18 @@ final class ReplayReport {
         return d;
     }
 
+    /** The ticks whose reports differ from those expected. */
+    static java.util.Set<Integer> mismatchTicks(Map<Integer, List<Integer>> expected, Map<Integer, int[]> actual) {
+        java.util.Set<Integer> out = new java.util.TreeSet<>();
+        java.util.Set<Integer> all = new java.util.TreeSet<>(expected.keySet());
+        all.addAll(actual.keySet());
+        for (int t : all) {
+            int[] got = actual.get(t);
+            if (!names(expected.get(t)).equals(got == null ? "" : names(toList(got)))) out.add(t);
+        }
+        return out;
+    }
+
     private static List<Integer> toList(int[] a) {
         List<Integer> l = new ArrayList<>();
         for (int v : a) l.add(v);
@@ -87,81 +95,41 @@ final class ReplayReport {
                                       : param.describe();
         s.add("  platform " + r.header.platform.describe() + ", " + r.ticks + " ticks" + interval + ", " + params);
         if (res.failure != null) s.add("  FAILED: " + res.failure);
+        Why why = res.counters != null ? new Why(r, res) : null;
+        if (why != null && res.counters.ticks() > 0) {
+            s.add("  " + why.constants());
+            for (String e : why.endedTicks()) s.add("  " + e);
+        }
         int n = countReports(res);
         s.add("  reports: " + (n == 0 ? "none" : n + " (LOAD_HEAVY " + res.count(Trace.LOAD_HEAVY) + ", LOAD_NORMAL "
                                       + res.count(Trace.LOAD_NORMAL) + ", GPU_HEAVY " + res.count(Trace.GPU_HEAVY) + ")"));
-        for (Map.Entry<Integer, int[]> e : res.reports.entrySet()) {
-            s.add(String.format("    tick %6d  %s", e.getKey(), names(toList(e.getValue()))));
+        List<String> reports = new ArrayList<>();
+        if (why != null) {
+            reports.addAll(why.reportLines());
+        } else {
+            for (Map.Entry<Integer, int[]> e : res.reports.entrySet()) {
+                reports.add(String.format("    tick %6d  %s", e.getKey(), names(toList(e.getValue()))));
+            }
         }
+        s.addAll(Why.shorten(reports, "    ", "reports"));
         long heavy = heavyTicks(windows);
-        String time = r.header.intervalMs > 0 ? String.format(" (%.1f s)", heavy * r.header.intervalMs / 1000.0) : "";
+        String time = r.header.intervalMs > 0 ? " (" + Why.duration(heavy * r.header.intervalMs) + ")" : "";
         s.add("  heavy: " + heavy + " of " + r.ticks + " ticks" + time + " in " + windows.size() + " window(s)");
+        List<String> shown = new ArrayList<>();
         for (Window w : windows) {
-            s.add("    ticks " + w.first() + "-" + (w.end() - 1) + (w.end() > r.ticks ? " (still heavy at the end)" : ""));
+            String length = r.header.intervalMs > 0 ? ", " + Why.duration((long) (w.end() - w.first()) * r.header.intervalMs) : "";
+            String still = w.end() > r.ticks ? "still heavy at the end; " : "";
+            shown.add("    ticks " + w.first() + "-" + (w.end() - 1) + " (" + still + (w.end() - w.first()) + " ticks" + length
+                      + (why != null ? "; " + why.evaluations(w) : "") + ")");
         }
+        s.addAll(Why.shorten(shown, "    ", "windows"));
+        if (why != null) for (String m : why.nearestMisses()) s.add("  " + m);
         if (res.logLines > 0) s.add("  library log: " + res.logLines + " line(s), see replay.log");
         if (check && res.failure == null) {
             s.add(diff.isEmpty() ? "  check: passed, every tick reported as expected"
                                  : "  check: FAILED, " + diff.size() + " line(s) differ");
         }
         return s;
-    }
-
-    /** The summary for the terminal: every report when there are few, else the first and last ones. */
-    static List<String> shortSummary(List<String> full) {
-        List<String> reports = new ArrayList<>();
-        List<String> out = new ArrayList<>();
-        int firstReport = -1;
-        for (int i = 0; i < full.size(); i++) {
-            if (full.get(i).startsWith("    tick ")) {
-                if (firstReport < 0) firstReport = i;
-                reports.add(full.get(i));
-            }
-        }
-        if (reports.size() <= 40) return full;
-        for (int i = 0; i < full.size(); i++) {
-            String line = full.get(i);
-            if (!line.startsWith("    tick ")) {
-                out.add(line);
-            } else if (i - firstReport < 20 || i - firstReport >= reports.size() - 10) {
-                out.add(line);
-                if (i - firstReport == 19) out.add("    ... " + (reports.size() - 30) + " more in summary.txt");
-            }
-        }
-        return out;
-    }
-
-    static void csv(OutputStream o, Replay r, Replay.Result res) throws IOException {
-        BufferedWriter w = new BufferedWriter(new java.io.OutputStreamWriter(o, StandardCharsets.US_ASCII), 1 << 16);
-        w.write("tick,t_ms");
-        for (String c : Readings.COLUMNS) w.write("," + c);
-        w.write(",heavy,reports\n");
-        Replay.Table t = r.table;
-        boolean heavy = false;
-        StringBuilder line = new StringBuilder(128);
-        for (int i = 0; i < t.rows; i++) {
-            int tick = i + 1;
-            int[] rep = res.reports.get(tick);
-            if (rep != null) {
-                for (int v : rep) {
-                    if (v == Trace.LOAD_HEAVY) heavy = true;
-                    if (v == Trace.LOAD_NORMAL) heavy = false;
-                }
-            }
-            line.setLength(0);
-            line.append(tick).append(',');
-            if (t.time(i) != Readings.NONE) line.append(t.time(i));
-            for (int c = 0; c < Readings.COLUMNS.length; c++) {
-                line.append(',');
-                long v = t.get(i, c);
-                if (v != Readings.NONE) line.append(v);
-            }
-            line.append(',').append(heavy ? 1 : 0).append(',');
-            if (rep != null) line.append(names(toList(rep)));
-            line.append('\n');
-            w.write(line.toString());
-        }
-        w.flush();
     }
 
     /** The first tick that reported {@code state}, or null. */

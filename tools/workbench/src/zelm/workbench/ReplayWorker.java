@@ -6,6 +6,7 @@ import java.io.BufferedWriter;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.util.function.Consumer;
 
 /**
  * The replaying JVM: loads the library, lays each tick's nodes into the fixture
@@ -15,10 +16,15 @@ import java.nio.file.Path;
  * the process. The controlling workbench reads the result; it has already
  * checked the trace, so a bad trace here is a fault of the caller.
  *
+ * It lays the library's trace marker into the root before the library
+ * loads, and empties it after every tick (see MarkerDrain): with
+ * {@code --counters FILE} each tick's counters go to FILE, one line a tick
+ * (see TickCounters), and the result ends with the marker's peak size.
+ *
  * It stores the number of the tick it is on in HEARTBEAT (see Heartbeat),
  * and ends as soon as the tool's end of its standard input closes.
  *
- * Usage: ReplayWorker TRACE LIBRARY RESULT HEARTBEAT [--param T G]
+ * Usage: ReplayWorker TRACE LIBRARY RESULT HEARTBEAT [--param T G] [--counters FILE]
  */
 public final class ReplayWorker {
     private final FixtureRoot root;
@@ -30,14 +36,17 @@ public final class ReplayWorker {
     public static void main(String[] args) throws Exception {
         Worker.watchLifeline();
         if (args.length < 4) {
-            System.err.println("usage: ReplayWorker TRACE LIBRARY RESULT HEARTBEAT [--param T G]");
+            System.err.println("usage: ReplayWorker TRACE LIBRARY RESULT HEARTBEAT [--param T G] [--counters FILE]");
             System.exit(2);
         }
         Limits param = null;
+        Path counters = null;
         for (int i = 4; i < args.length; i++) {
             if (args[i].equals("--param")) {
                 param = new Limits(Integer.parseInt(args[i + 1]), Integer.parseInt(args[i + 2]));
                 i += 2;
+            } else if (args[i].equals("--counters")) {
+                counters = Path.of(args[++i]);
             } else {
                 throw new IllegalArgumentException("unknown option " + args[i]);
             }
@@ -52,16 +61,56 @@ public final class ReplayWorker {
         // Lets the workbench's own tests see a tick that never returns.
         int hangTick = hang == null ? -1 : Integer.parseInt(hang);
         new ReplayWorker(Path.of(rootEnv)).run(Path.of(args[0]), args[1], Path.of(args[2]), Heartbeat.open(Path.of(args[3])),
-                                               param, hangTick);
+                                               param, counters, hangTick);
     }
 
-    private void run(Path tracePath, String library, Path resultPath, Heartbeat heartbeat, Limits param, int hangTick)
-            throws Exception {
+    /**
+     * Ticks between two drains of the marker: few enough that it stays small
+     * (some 30 lines a tick), enough that draining costs next to nothing.
+     */
+    static final int DRAIN_TICKS = 32;
+
+    private boolean counterFault;
+
+    /**
+     * Every tick ends at exactly one zelm.tick_end, and the trace numbers its
+     * ticks from 1 without gaps: after tick N the library has published N.
+     * Anything else is the library's fault, and shown once.
+     */
+    private void drain(MarkerDrain marker, Counters.Parser parser, Consumer<TickCounters> sink, int ticks,
+                       BufferedWriter result) throws java.io.IOException {
+        marker.drain(parser, sink);
+        if (parser.ticks() != ticks && !counterFault) {
+            counterFault = true;
+            result.write("counters " + ticks + " " + parser.ticks() + "\n");
+        }
+    }
+
+    private void run(Path tracePath, String library, Path resultPath, Heartbeat heartbeat, Limits param, Path countersPath,
+                     int hangTick) throws Exception {
         try (TraceReader trace = new TraceReader(tracePath, tracePath.toString());
-             BufferedWriter result = Files.newBufferedWriter(resultPath, StandardCharsets.US_ASCII)) {
+             BufferedWriter result = Files.newBufferedWriter(resultPath, StandardCharsets.US_ASCII);
+             BufferedWriter counters = countersPath == null ? null
+                 : Files.newBufferedWriter(countersPath, StandardCharsets.US_ASCII)) {
             Trace.Header h = trace.header();
             root.properties(h);
             for (Trace.Entry e : h.nodes) root.lay(e);
+            // Lets the workbench's own tests read the marker's lines as the library wrote them.
+            String copy = System.getenv("ZELM_WORKBENCH_SELFTEST_MARKER_COPY");
+            MarkerDrain marker = new MarkerDrain(root.traceMarker(), copy == null ? null
+                : new java.io.BufferedOutputStream(Files.newOutputStream(Path.of(copy))));
+            Counters.Parser parser = new Counters.Parser();
+            StringBuilder line = new StringBuilder(256);
+            Consumer<TickCounters> sink = counters == null ? c -> { } : c -> {
+                line.setLength(0);
+                c.appendTo(line);
+                line.append('\n');
+                try {
+                    counters.append(line);
+                } catch (java.io.IOException e) {
+                    throw new java.io.UncheckedIOException(e);
+                }
+            };
 
             System.load(library);
             final StringBuilder reports = new StringBuilder();
@@ -99,8 +148,12 @@ public final class ReplayWorker {
                     result.write('\n');
                 }
                 ticks = t.number;
+                if (ticks % DRAIN_TICKS == 0) drain(marker, parser, sink, ticks, result);
             }
+            drain(marker, parser, sink, ticks, result);
             long nanos = System.nanoTime() - start;
+            marker.close();
+            result.write("marker " + marker.peak() + " " + parser.malformed() + " " + parser.unknown() + "\n");
             result.write("done " + ticks + " " + nanos + "\n");
         } catch (BadInput e) {
             System.err.println("zelm replay: " + e.getMessage());

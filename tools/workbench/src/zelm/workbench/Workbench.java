@@ -22,9 +22,10 @@ public final class Workbench {
     static {
         HELP.put("replay", String.join("\n",
             "usage: zelm replay INPUT --out DIR [--trigger-limit N] [--gpu-heavy-limit N] [--check] [--no-plot]",
-            "                   [--tick-timeout SECONDS] [--lib PATH]",
-            "  replay a trace or scenario through the library; writes DIR/ticks.csv, timeline.png,",
-            "  summary.txt and replay.log, as one set (a failed run leaves its summary and log only)"));
+            "                   [--from TICK] [--to TICK] [--tick-timeout SECONDS] [--lib PATH]",
+            "  replay a trace or scenario through the library; writes DIR/ticks.csv, timeline.png and .svg",
+            "  (of ticks --from to --to), trace.json, summary.txt and replay.log, as one set",
+            "  (a failed run leaves its summary and log only)"));
         HELP.put("check", String.join("\n",
             "usage: zelm check INPUT... [--jobs N] [--tick-timeout SECONDS] [--lib PATH]",
             "  replay each in check mode, in parallel; a diff for each mismatch, then 'N passed, M failed'"));
@@ -55,8 +56,8 @@ public final class Workbench {
     private static final String USAGE = String.join("\n",
         "usage: zelm COMMAND ...        (zelm help COMMAND, or zelm COMMAND --help, for one command)",
         "  replay INPUT --out DIR [--trigger-limit N] [--gpu-heavy-limit N] [--check] [--no-plot]",
-        "        replay a trace or scenario through the library; writes DIR/ticks.csv, timeline.png,",
-        "        summary.txt and replay.log",
+        "        replay a trace or scenario through the library; writes DIR/ticks.csv, timeline.png and .svg,",
+        "        trace.json, summary.txt and replay.log",
         "  check INPUT... [--jobs N]       replay each in check mode; fails with a diff on a mismatch",
         "  sweep INPUT --trigger-limit LIST --gpu-heavy-limit LIST [--jobs N] [--out DIR]",
         "        one replay per setting, in parallel; LIST is e.g. 2,3,4 or 1-6",
@@ -136,7 +137,8 @@ public final class Workbench {
         if (!HELP.containsKey(command)) throw new Usage("unknown command '" + command + "'");
         usageFor = command;
         Args a = switch (command) {
-            case "replay" -> new Args(args, List.of("--out", "--trigger-limit", "--gpu-heavy-limit", "--lib", "--tick-timeout"),
+            case "replay" -> new Args(args, List.of("--out", "--trigger-limit", "--gpu-heavy-limit", "--lib", "--tick-timeout",
+                                                    "--from", "--to"),
                                       List.of("--check", "--no-plot"));
             case "check" -> new Args(args, List.of("--lib", "--tick-timeout", "--jobs"), List.of());
             case "sweep" -> new Args(args, List.of("--out", "--trigger-limit", "--gpu-heavy-limit", "--jobs", "--lib",
