@@ -19,6 +19,7 @@ namespace android {
 namespace fuzz {
 
 long g_report_count = 0;
+report_stat g_reports[kRecordedReports];
 void (*g_report_hook)(report_stat state) = nullptr;
 
 namespace {
@@ -137,6 +138,7 @@ void reset_report_channel() {
 void load_detect_sendmsg(report_stat state) {
     FUZZ_CHECK(state == LOAD_NORMAL || state == LOAD_HEAVY || state == GPU_HEAVY,
                "report of an unknown state %d", static_cast<int>(state));
+    if (fuzz::g_report_count < fuzz::kRecordedReports) fuzz::g_reports[fuzz::g_report_count] = state;
     ++fuzz::g_report_count;
     if (fuzz::g_report_hook != nullptr) fuzz::g_report_hook(state);
 }

@@ -46,8 +46,11 @@ void make_node_dir(const char* node);
 // initial values: the library's one reset.
 using android::reset_library_state;
 
-// Reports sent through load_detect_sendmsg since the last reset.
+// Reports sent through load_detect_sendmsg since the last reset, and the
+// first kRecordedReports of them in order (what a replay compares).
 extern long g_report_count;
+constexpr long kRecordedReports = 4096;
+extern report_stat g_reports[kRecordedReports];
 // Runs inside load_detect_sendmsg after the report was counted, as a managed
 // callback would (nullptr for none).
 extern void (*g_report_hook)(report_stat state);

@@ -13,7 +13,7 @@ ssize_t node_read_head(node_file* f, char* buf, size_t size) {
         return -1;
     }
     const size_t want = size < f->left ? size : f->left;
-    return retry_on_eintr([&] { return pread(f->fd, buf, want, 0); });
+    return retry_on_eintr([&] { return pread_node_fd(f->fd, buf, want, 0); });
 }
 
 bool write_fully(int fd, const char* data, size_t length) {

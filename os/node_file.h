@@ -85,7 +85,7 @@ inline bool node_open(node_file* f, const char* path, size_t cap) {
 inline size_t node_read(node_file* f, char* buf, size_t size) {
     if (f->fd < 0 || f->left == 0 || size == 0) return 0;
     const size_t want = size < f->left ? size : f->left;
-    const ssize_t n = retry_on_eintr([&] { return read(f->fd, buf, want); });
+    const ssize_t n = retry_on_eintr([&] { return read_node_fd(f->fd, buf, want); });
     if (n <= 0) {
         // The end, EAGAIN (nothing to give now) or an error: no more input.
         f->left = 0;
@@ -101,7 +101,7 @@ inline size_t node_read(node_file* f, char* buf, size_t size) {
 ssize_t node_read_head(node_file* file, char* buf, size_t size);
 
 inline void node_close(node_file* f) {
-    if (f->fd >= 0) close(f->fd);
+    if (f->fd >= 0) close_node_fd(f->fd);
     f->fd = -1;
     f->left = 0;
 }

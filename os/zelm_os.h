@@ -1,9 +1,18 @@
 // The library's one seam with the operating system.
 //
 // Everything that differs between a device and a Linux host sits behind this
-// header: how a kernel node is opened and where system properties come from.
-// The log needs no seam: liblog is the same library on both sides.
+// header: how a kernel node is opened, read and closed, and where system
+// properties come from. The log needs no seam: liblog is the same library on
+// both sides.
+//
+// A third side exists for fuzz and test builds only (os/memory, built with
+// ZELM_MEMORY_NODES by a target of its own): nodes served from a table in
+// memory, with descriptors of its own. The library's readers are the same
+// code on every side.
 #pragma once
+
+#include <sys/types.h>
+#include <unistd.h>
 
 #include <cstddef>
 
@@ -25,6 +34,22 @@ namespace android {
 // fixture root at this moment only. Readers go through os/node_file.h, which
 // adds the read cap.
 int open_node(const char* path);
+
+// Reading and closing a descriptor that open_node gave, as read(2), pread(2)
+// and close(2) do (a negative result with errno set on failure). On the
+// device and the host they are those calls; the in-memory side serves its
+// own descriptors.
+#ifdef ZELM_MEMORY_NODES
+ssize_t read_node_fd(int fd, void* buf, size_t size);
+ssize_t pread_node_fd(int fd, void* buf, size_t size, off_t offset);
+int close_node_fd(int fd);
+#else
+inline ssize_t read_node_fd(int fd, void* buf, size_t size) { return read(fd, buf, size); }
+inline ssize_t pread_node_fd(int fd, void* buf, size_t size, off_t offset) {
+    return pread(fd, buf, size, offset);
+}
+inline int close_node_fd(int fd) { return close(fd); }
+#endif
 
 #ifndef ZELM_DEVICE
 // The fixture root as read once from ZELM_ROOT ("" when unset).

@@ -167,16 +167,20 @@ fuzz_harnesses() {
 
 fuzz_one() {
     h=$1
+    # The in-memory tick harness reads the tick harness's inputs: same seeds,
+    # dictionary and options.
+    kind=$h
+    [ "$h" = tick_memory ] && kind=tick
     corpus=build/fuzz/corpus/$h
     mkdir -p "$corpus" build/fuzz/artifacts
     set -- -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="build/fuzz/artifacts/$h-"
-    [ -f "fuzz/$h.dict" ] && set -- "$@" -dict="fuzz/$h.dict"
+    [ -f "fuzz/$kind.dict" ] && set -- "$@" -dict="fuzz/$kind.dict"
     # Whole ticks need room for every node of a fixture root.
-    [ "$h" = tick ] && set -- "$@" -max_len=16384
+    [ "$kind" = tick ] && set -- "$@" -max_len=16384
     # New inputs go to the build tree's corpus; the seeds stay as they are.
     rc=0
-    "build/fuzz/fuzz/${h}_fuzzer" "$@" "$corpus" "fuzz/corpus/$h" >"build/fuzz/hardening-$h.log" 2>&1 || rc=$?
+    "build/fuzz/fuzz/${h}_fuzzer" "$@" "$corpus" "fuzz/corpus/$kind" >"build/fuzz/hardening-$h.log" 2>&1 || rc=$?
     echo "$rc" >"build/fuzz/hardening-$h.rc"
 }
 
