@@ -3,6 +3,7 @@ package zelm.workbench;
 import java.io.IOException;
 import java.io.OutputStream;
 import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.Comparator;
@@ -13,6 +14,7 @@ import java.util.concurrent.ExecutionException;
 import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
 import java.util.concurrent.Future;
+import java.util.concurrent.atomic.AtomicBoolean;
 import java.util.concurrent.atomic.AtomicInteger;
 
 import com.fasterxml.jackson.core.JsonGenerator;
@@ -150,6 +152,15 @@ final class CorpusSweepCommand extends Command {
         }
     }
 
+    /**
+     * The replaying JVM's flags for a sweep's many short replays: the quick compiler only (a
+     * replay of a few hundred ticks ends before the optimising one pays off, and its threads
+     * would take a core of their own), no performance-data file, and the class-data archive's
+     * messages (a JVM that cannot map it loads the classes itself) kept out of the replay's log.
+     */
+    static final List<String> SHORT_RUN_FLAGS =
+        List.of("-XX:TieredStopAtLevel=1", "-XX:-UsePerfData", "-Xlog:cds=off", "-Xlog:cds+dynamic=off");
+
     /** Every pair on the pool, longest workloads first; a failed pair is recorded and the others go on. */
     private void runAll(List<Corpus.Workload> workloads, List<Limits> grid, String library, Path work, int jobs,
                         Replay.Result[][] results, String[][] failures) throws InterruptedException, IOException {
@@ -160,6 +171,11 @@ final class CorpusSweepCommand extends Command {
         AtomicInteger done = new AtomicInteger();
         AtomicInteger failedCount = new AtomicInteger();
         long started = System.nanoTime();
+        // The first pair's JVM writes an archive of the classes it loaded; pairs that start after it
+        // has ended map it instead of loading and checking those classes again.
+        Path archive = work.resolve("worker-classes.jsa");
+        AtomicBoolean archived = new AtomicBoolean();
+        Job first = order.get(0);
         ExecutorService pool = Executors.newFixedThreadPool(jobs);
         try {
             List<Future<?>> futures = new ArrayList<>();
@@ -169,7 +185,14 @@ final class CorpusSweepCommand extends Command {
                     Path dir = work.resolve("run-" + j.workload() + "-" + j.setting());
                     String failure;
                     try {
-                        Replay.Result res = wl.replay.run(library, grid.get(j.setting()), dir, null);
+                        List<String> flags = new ArrayList<>(SHORT_RUN_FLAGS);
+                        if (j == first) {
+                            flags.add("-XX:ArchiveClassesAtExit=" + archive);
+                        } else if (archived.get()) {
+                            flags.add("-XX:SharedArchiveFile=" + archive);
+                        }
+                        Replay.Result res = wl.replay.run(library, grid.get(j.setting()), dir, null, flags);
+                        if (j == first && Files.isRegularFile(archive)) archived.set(true);
                         results[j.workload()][j.setting()] = res;
                         failure = res.failure;
                     } catch (IOException e) {

@@ -126,6 +126,12 @@ final class Replay {
      * null, is told the ticks done.
      */
     Result run(String library, Limits param, Path dir, IntConsumer progress) throws IOException, InterruptedException {
+        return run(library, param, dir, progress, List.of());
+    }
+
+    /** As {@link #run(String, Limits, Path, IntConsumer)}, with {@code jvmFlags} added to the replaying JVM's. */
+    Result run(String library, Limits param, Path dir, IntConsumer progress, List<String> jvmFlags)
+            throws IOException, InterruptedException {
         Result res = new Result(param);
         Path root = dir.resolve("root");
         Path result = dir.resolve("reports");
@@ -142,6 +148,7 @@ final class Replay {
         // machine's memory, all of it resident before the first collection.
         cmd.add("-Xmn48m");
         cmd.add("-Djava.awt.headless=true");
+        cmd.addAll(jvmFlags);
         cmd.add("-cp");
         cmd.add(System.getProperty("java.class.path"));
         cmd.add(ReplayWorker.class.getName());
