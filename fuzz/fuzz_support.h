@@ -26,6 +26,10 @@
 
 namespace android::fuzz {
 
+// The detector's state and the profile within their ranges and consistent
+// with each other; `after` names the step just run in a failure's message.
+void check_library_state(const char* after);
+
 constexpr platform_kind kAllKinds[] = {PLATFORM_OTHER, PLATFORM_FOUR_CPU, PLATFORM_EIGHT_CPU,
                                        PLATFORM_CHIP_FAMILY};
 

@@ -195,70 +195,8 @@ int32_t to_int32(text w) {
     });
 }
 
-bool terminated(const char* buf, size_t size) { return strnlen(buf, size) < size; }
-
 ZELM_NO_COVERAGE void check_state(const char* after) {
-    const detector_state& d = g_detector;
-    FUZZ_CHECK(d.history_pos >= 0 && d.history_pos < kHistorySize, "%s: history_pos %d", after,
-               d.history_pos);
-    FUZZ_CHECK(d.window_start >= 0 && d.window_start < kHistorySize, "%s: window_start %d", after,
-               d.window_start);
-    FUZZ_CHECK(d.load_window_pos >= 0 && d.load_window_pos <= kLoadWindowSize,
-               "%s: load_window_pos %d", after, d.load_window_pos);
-    int32_t hits = 0;
-    for (int32_t v : d.load_window) {
-        FUZZ_CHECK(v == -1 || (v >= 0 && v <= 400), "%s: load window holds %d", after, v);
-        hits += v >= 360 ? 1 : 0;
-    }
-    FUZZ_CHECK(d.load_window_hits >= 0 && d.load_window_hits <= kLoadWindowSize,
-               "%s: load_window_hits %d", after, d.load_window_hits);
-    FUZZ_CHECK(d.load_window_hits == hits, "%s: load_window_hits %d, window has %d", after,
-               d.load_window_hits, hits);
-    // One pass, the failing slot looked for only when there is one.
-    bool history_ok = true;
-    for (int32_t v : d.load_history) history_ok &= v >= 0 && v <= 100;
-    if (!history_ok) {
-        for (int32_t v : d.load_history) {
-            FUZZ_CHECK(v >= 0 && v <= 100, "%s: load history holds %d", after, v);
-        }
-    }
-    FUZZ_CHECK(d.reported_state == 0 || d.reported_state == 1, "%s: reported_state %d", after,
-               d.reported_state);
-    FUZZ_CHECK(d.fluence_state >= 0 && d.fluence_state <= 3, "%s: fluence_state %d", after,
-               d.fluence_state);
-    FUZZ_CHECK(d.gpu_heavy_streak >= 0 && d.cpu_heavy_streak >= 0 && d.eval_counter >= 0,
-               "%s: streaks %d/%d, eval_counter %d", after, d.gpu_heavy_streak, d.cpu_heavy_streak,
-               d.eval_counter);
-    if (!d.detecting) {
-        FUZZ_CHECK(d.reported_state == 0 || d.fluence_state == 0,
-                   "%s: no window open, yet reported %d in fluence state %d", after,
-                   d.reported_state, d.fluence_state);
-    }
-
-    const platform_profile& p = g_profile;
-    FUZZ_CHECK(terminated(p.board_platform, sizeof(p.board_platform)) &&
-                   terminated(p.chip_name, sizeof(p.chip_name)) &&
-                   terminated(p.cpufreq_path, sizeof(p.cpufreq_path)) &&
-                   terminated(p.gpu_load_path, sizeof(p.gpu_load_path)) &&
-                   terminated(p.gpu_clock_path, sizeof(p.gpu_clock_path)),
-               "%s: a profile string is not terminated", after);
-    FUZZ_CHECK(strlen(p.board_platform) <= 91 && strlen(p.chip_name) <= 91,
-               "%s: a property longer than 91 bytes", after);
-    // Classified again only when the profile differs from the one last found
-    // consistent (classification is a function of the two strings).
-    static platform_profile last_consistent;
-    static bool have_consistent = false;
-    if (!have_consistent || memcmp(&last_consistent, &p, sizeof(p)) != 0) {
-        platform_profile classified = p;
-        platform_classify(&classified);
-        FUZZ_CHECK(classified.board == p.board && classified.chip == p.chip &&
-                       classified.kind == p.kind && classified.rules == p.rules,
-                   "%s: board/chip/kind/rules do not describe \"%s\"/\"%s\"", after,
-                   p.board_platform, p.chip_name);
-        last_consistent = p;
-        have_consistent = true;
-    }
-    FUZZ_CHECK(p.kernel_max >= -9 && p.kernel_max <= 99, "%s: kernel_max %d", after, p.kernel_max);
+    fuzz::check_library_state(after);
 
     // Every node is opened, read and closed within one step.
     const memory_node_counts c = memory_nodes_counts();
