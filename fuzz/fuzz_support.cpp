@@ -162,7 +162,52 @@ namespace android::fuzz {
 
 namespace {
 
-bool terminated(const char* buf, size_t size) { return strnlen(buf, size) < size; }
+// The checks run after every step, so they are plain loops over the state:
+// the C library's strnlen and memcmp are intercepted by the sanitizers, which
+// check both ranges and hand every comparison to libFuzzer's hooks, and after
+// every tick that cost more than the tick's own reading of its nodes. The
+// state is the library's own globals, always in bounds.
+#if defined(__clang__)
+#define ZELM_PLAIN_CHECK __attribute__((no_sanitize("address", "undefined", "coverage")))
+#else
+#define ZELM_PLAIN_CHECK
+#endif
+
+ZELM_PLAIN_CHECK size_t length_within(const char* buf, size_t size) {
+    size_t n = 0;
+    while (n < size && buf[n] != '\0') ++n;
+    return n;
+}
+
+ZELM_PLAIN_CHECK bool terminated(const char* buf, size_t size) {
+    return length_within(buf, size) < size;
+}
+
+ZELM_PLAIN_CHECK bool same_bytes(const void* a, const void* b, size_t size) {
+    const unsigned char* x = static_cast<const unsigned char*>(a);
+    const unsigned char* y = static_cast<const unsigned char*>(b);
+    uint64_t differ = 0;
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t u;
+        uint64_t v;
+        __builtin_memcpy(&u, x + i, 8);
+        __builtin_memcpy(&v, y + i, 8);
+        differ |= u ^ v;
+    }
+    for (; i < size; ++i) differ |= static_cast<uint64_t>(x[i] ^ y[i]);
+    return differ == 0;
+}
+
+// True when every value of `values` lies in [low, high].
+ZELM_PLAIN_CHECK bool all_within(const int32_t* values, size_t count, int32_t low, int32_t high) {
+    const uint32_t span = static_cast<uint32_t>(high) - static_cast<uint32_t>(low);
+    bool outside = false;
+    for (size_t i = 0; i < count; ++i) {
+        outside |= static_cast<uint32_t>(values[i]) - static_cast<uint32_t>(low) > span;
+    }
+    return !outside;
+}
 
 }  // namespace
 
@@ -189,9 +234,7 @@ void check_library_state(const char* after) {
     FUZZ_CHECK(d.load_window_hits == hits, "%s: load_window_hits %d, window has %d", after,
                d.load_window_hits, hits);
     // One pass, the failing slot looked for only when there is one.
-    bool history_ok = true;
-    for (int32_t v : d.load_history) history_ok &= v >= 0 && v <= 100;
-    if (!history_ok) {
+    if (!all_within(d.load_history, kHistorySize, 0, 100)) {
         for (int32_t v : d.load_history) {
             FUZZ_CHECK(v >= 0 && v <= 100, "%s: load history holds %d", after, v);
         }
@@ -209,30 +252,30 @@ void check_library_state(const char* after) {
                    d.reported_state, d.fluence_state);
     }
 
+    // The profile's checks run when it differs from the one last found
+    // consistent; classification is a function of the two strings.
     const platform_profile& p = g_profile;
+    static platform_profile last_consistent;
+    static bool have_consistent = false;
+    if (have_consistent && same_bytes(&last_consistent, &p, sizeof(p))) return;
     FUZZ_CHECK(terminated(p.board_platform, sizeof(p.board_platform)) &&
                    terminated(p.chip_name, sizeof(p.chip_name)) &&
                    terminated(p.cpufreq_path, sizeof(p.cpufreq_path)) &&
                    terminated(p.gpu_load_path, sizeof(p.gpu_load_path)) &&
                    terminated(p.gpu_clock_path, sizeof(p.gpu_clock_path)),
                "%s: a profile string is not terminated", after);
-    FUZZ_CHECK(strlen(p.board_platform) <= 91 && strlen(p.chip_name) <= 91,
+    FUZZ_CHECK(length_within(p.board_platform, sizeof(p.board_platform)) <= 91 &&
+                   length_within(p.chip_name, sizeof(p.chip_name)) <= 91,
                "%s: a property longer than 91 bytes", after);
-    // Classified again only when the profile differs from the one last found
-    // consistent (classification is a function of the two strings).
-    static platform_profile last_consistent;
-    static bool have_consistent = false;
-    if (!have_consistent || memcmp(&last_consistent, &p, sizeof(p)) != 0) {
-        platform_profile classified = p;
-        platform_classify(&classified);
-        FUZZ_CHECK(classified.board == p.board && classified.chip == p.chip &&
-                       classified.kind == p.kind && classified.rules == p.rules,
-                   "%s: board/chip/kind/rules do not describe \"%s\"/\"%s\"", after,
-                   p.board_platform, p.chip_name);
-        last_consistent = p;
-        have_consistent = true;
-    }
+    platform_profile classified = p;
+    platform_classify(&classified);
+    FUZZ_CHECK(classified.board == p.board && classified.chip == p.chip &&
+                   classified.kind == p.kind && classified.rules == p.rules,
+               "%s: board/chip/kind/rules do not describe \"%s\"/\"%s\"", after,
+               p.board_platform, p.chip_name);
     FUZZ_CHECK(p.kernel_max >= -9 && p.kernel_max <= 99, "%s: kernel_max %d", after, p.kernel_max);
+    last_consistent = p;
+    have_consistent = true;
 }
 
 }  // namespace android::fuzz

@@ -43,10 +43,16 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(
     __attribute__((weak));
 
 // The harness's own bookkeeping is not what the fuzzer should explore.
+// ZELM_PLAIN is for the work it does before every tick: plain loops over its
+// own fixed buffers, without the sanitizers' checks (the C library's strlen
+// and memcpy are intercepted and range-checked on every call, which cost as
+// much as a tick's reading of /proc/stat).
 #if defined(__clang__)
 #define ZELM_NO_COVERAGE __attribute__((no_sanitize("coverage")))
+#define ZELM_PLAIN __attribute__((no_sanitize("address", "undefined", "coverage")))
 #else
 #define ZELM_NO_COVERAGE
+#define ZELM_PLAIN
 #endif
 
 namespace {
@@ -209,7 +215,7 @@ ZELM_NO_COVERAGE void check_state(const char* after) {
 // its own that the node views.
 char g_proc_stat[1024];
 
-ZELM_NO_COVERAGE char* put_decimal(char* out, unsigned long long v) {
+ZELM_PLAIN char* put_decimal(char* out, unsigned long long v) {
     char digits[20];
     size_t n = 0;
     do {
@@ -220,13 +226,12 @@ ZELM_NO_COVERAGE char* put_decimal(char* out, unsigned long long v) {
     return out;
 }
 
-ZELM_NO_COVERAGE char* put_text(char* out, const char* s) {
-    const size_t n = strlen(s);
-    memcpy(out, s, n);
-    return out + n;
+ZELM_PLAIN char* put_text(char* out, const char* s) {
+    while (*s != '\0') *out++ = *s++;
+    return out;
 }
 
-ZELM_NO_COVERAGE void write_proc_stat() {
+ZELM_PLAIN void write_proc_stat() {
     char* out = put_text(g_proc_stat, "cpu  0 0 0 0 0 0 0 0 0 0\n");
     for (int cpu = 0; cpu < 8; ++cpu) {
         g_run.user[cpu] += static_cast<unsigned long long>(g_run.busy[cpu]);
@@ -369,13 +374,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (__sanitizer_install_malloc_and_free_hooks != nullptr) {
         g_alloc_hooked = __sanitizer_install_malloc_and_free_hooks(on_malloc, on_free) != 0;
     }
-    // "open schedstat fail!" goes to standard output on every tick without
-    // the node; libFuzzer reports on standard error.
-    const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (null_fd >= 0) {
-        dup2(null_fd, STDOUT_FILENO);
-        close(null_fd);
-    }
+    // "open schedstat fail!" stays in the seam (memory_stdout_last): a tick
+    // without the node writes nothing.
     return 0;
 }
 

@@ -2,8 +2,8 @@
 //
 // Everything that differs between a device and a Linux host sits behind this
 // header: how a kernel node is opened, read and closed, and where system
-// properties come from. The log needs no seam: liblog is the same library on
-// both sides.
+// properties come from, and the library's one message on standard output.
+// The log needs no seam: liblog is the same library on both sides.
 //
 // A third side exists for fuzz and test builds only (os/memory, built with
 // ZELM_MEMORY_NODES by a target of its own): nodes served from a table in
@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdio>
 
 #ifdef ZELM_DEVICE
 #include <sys/system_properties.h>
@@ -49,6 +50,20 @@ inline ssize_t pread_node_fd(int fd, void* buf, size_t size, off_t offset) {
     return pread(fd, buf, size, offset);
 }
 inline int close_node_fd(int fd) { return close(fd); }
+#endif
+
+// Writes the library's own message to standard output in one go, after
+// whatever the process had buffered there (the managed side has always read
+// the reading failures of the console there). On the device and the host
+// that is fflush and write(2); the in-memory side keeps what was written.
+#ifdef ZELM_MEMORY_NODES
+void write_stdout(const char* data, size_t length);
+#else
+bool write_fully(int fd, const char* data, size_t length);  // os/node_file.h
+inline void write_stdout(const char* data, size_t length) {
+    fflush(stdout);
+    write_fully(STDOUT_FILENO, data, length);
+}
 #endif
 
 #ifndef ZELM_DEVICE

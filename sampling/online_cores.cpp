@@ -121,9 +121,8 @@ int32_t scan_schedstat(line_reader* reader, platform_kind kind) {
 void write_schedstat_failure() {
     // One line, at once: earlier buffered output first, then the message in
     // a single write, so no stream buffer is ever set up on the tick's path.
-    fflush(stdout);
     static const char kMessage[] = "open schedstat fail!\n";
-    write_fully(STDOUT_FILENO, kMessage, sizeof(kMessage) - 1);
+    write_stdout(kMessage, sizeof(kMessage) - 1);
 }
 
 int32_t scan_heavy_task_cpu(const char* text) {

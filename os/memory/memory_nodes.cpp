@@ -44,6 +44,7 @@ struct memory_table {
     size_t node_end;     // no used node at or past this index
     open_slot slots[kMemoryMaxOpen];
     memory_node_counts counts;
+    char stdout_last[kMemoryMaxStdout + 1];
 };
 memory_table table;
 
@@ -140,6 +141,16 @@ void memory_nodes_reset_counts() {
     const int open_now = table.counts.open_now;
     table.counts = memory_node_counts{};
     table.counts.open_now = open_now;
+    table.stdout_last[0] = '\0';
+}
+
+const char* memory_stdout_last() { return table.stdout_last; }
+
+void write_stdout(const char* data, size_t length) {
+    ++table.counts.stdout_writes;
+    const size_t n = length < kMemoryMaxStdout ? length : kMemoryMaxStdout;
+    memcpy(table.stdout_last, data, n);
+    table.stdout_last[n] = '\0';
 }
 
 bool is_memory_fd(int fd) {

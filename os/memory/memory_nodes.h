@@ -15,7 +15,9 @@
 //   whichever descriptor reads first, after which a read fails with EAGAIN
 //   (a writer that holds it without writing); it cannot seek (ESPIPE);
 // - system properties come from the node "/system/build.prop", read through
-//   the seam by the host's own build.prop layer.
+//   the seam by the host's own build.prop layer;
+// - what the library writes to standard output is kept (the last message)
+//   and counted, not written.
 //
 // The table holds views: the bytes stay the caller's and must outlive the
 // node (until it is replaced, removed or the table cleared). Everything is of
@@ -43,6 +45,7 @@ struct memory_node_counts {
     long reads;          // read and pread calls on a valid descriptor
     long bad_calls;      // read, pread or close of a descriptor not open
     int open_now;        // descriptors open at this moment
+    long stdout_writes;  // messages written to standard output
 };
 
 // Sets node `path` to a file of `length` bytes at `data` (a view, see above),
@@ -62,6 +65,11 @@ void memory_nodes_clear();
 memory_node_counts memory_nodes_counts();
 // Counts back to zero, open_now excepted: it is what is open.
 void memory_nodes_reset_counts();
+
+// The last message written to standard output since the counts were reset
+// (its first kMemoryMaxStdout bytes), "" when none was.
+constexpr size_t kMemoryMaxStdout = 128;
+const char* memory_stdout_last();
 
 // True when `fd` is a number this side hands out (open or not).
 bool is_memory_fd(int fd);

@@ -291,8 +291,22 @@ TEST_F(MemorySeam, LibraryRunsOverIt) {
     EXPECT_GT(c.opens, 20 * 5) << "every tick opens its nodes";
     EXPECT_EQ(c.closes, c.opens);
     EXPECT_EQ(c.bad_calls, 0);
+    EXPECT_EQ(c.stdout_writes, 0);
     ASSERT_FALSE(testing::g_reports.empty()) << "a saturated GPU reports";
     EXPECT_EQ(testing::g_reports.front().state, GPU_HEAVY);
+
+    // Without /proc/schedstat every complete tick says so on standard output:
+    // the message is kept, not written.
+    memory_node_remove("/proc/schedstat");
+    memory_nodes_reset_counts();
+    ::testing::internal::CaptureStdout();
+    load_detect_task();
+    load_detect_task();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(memory_nodes_counts().stdout_writes, 2);
+    EXPECT_STREQ(memory_stdout_last(), "open schedstat fail!\n");
+    memory_nodes_reset_counts();
+    EXPECT_STREQ(memory_stdout_last(), "");
 
     memory_node_remove("/sys/class/kgsl/kgsl-3d0/gpuclk");
     memory_nodes_reset_counts();
