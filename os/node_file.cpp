@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "os/zelm_os.h"
 
 namespace android {
@@ -25,5 +27,12 @@ bool write_fully(int fd, const char* data, size_t length) {
     }
     return true;
 }
+
+#ifndef ZELM_MEMORY_NODES
+void write_stdout(const char* data, size_t length) {
+    fflush(stdout);
+    write_fully(STDOUT_FILENO, data, length);
+}
+#endif
 
 }  // namespace android

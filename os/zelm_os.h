@@ -1,8 +1,9 @@
 // The library's one seam with the operating system.
 //
 // Everything that differs between a device and a Linux host sits behind this
-// header: how a kernel node is opened, read and closed, and where system
-// properties come from, and the library's one message on standard output.
+// header: how a kernel node is opened, read and closed, where system
+// properties come from, and where the library's one message on standard
+// output goes.
 // The log needs no seam: liblog is the same library on both sides.
 //
 // A third side exists for fuzz and test builds only (os/memory, built with
@@ -15,7 +16,6 @@
 #include <unistd.h>
 
 #include <cstddef>
-#include <cstdio>
 
 #ifdef ZELM_DEVICE
 #include <sys/system_properties.h>
@@ -52,19 +52,11 @@ inline ssize_t pread_node_fd(int fd, void* buf, size_t size, off_t offset) {
 inline int close_node_fd(int fd) { return close(fd); }
 #endif
 
-// Writes the library's own message to standard output in one go, after
-// whatever the process had buffered there (the managed side has always read
-// the reading failures of the console there). On the device and the host
-// that is fflush and write(2); the in-memory side keeps what was written.
-#ifdef ZELM_MEMORY_NODES
+// Writes one of the library's messages to standard output in one go, after
+// whatever the process had buffered there ("open schedstat fail!", which
+// the console has always shown). On the device and the host it is fflush and
+// write(2) (os/node_file.cpp); the in-memory side keeps what was written.
 void write_stdout(const char* data, size_t length);
-#else
-bool write_fully(int fd, const char* data, size_t length);  // os/node_file.h
-inline void write_stdout(const char* data, size_t length) {
-    fflush(stdout);
-    write_fully(STDOUT_FILENO, data, length);
-}
-#endif
 
 #ifndef ZELM_DEVICE
 // The fixture root as read once from ZELM_ROOT ("" when unset).
