@@ -1,6 +1,4 @@
 // Online CPU count from /proc/schedstat and the CPU of the heaviest task.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 
