@@ -1,29 +1,41 @@
 #!/bin/sh
 # Installs what the builds and tests need on a Debian machine (as root), or
 # names what is missing when it cannot install. The one list of the project's
-# packages: scripts/hardening.sh installs through it too.
+# packages: every script installs through it.
 #
-#   sh scripts/setup.sh              the host build, its tests and tools
+#   sh scripts/setup.sh run          the main job (scripts/run.sh): the library and the workbench
+#   sh scripts/setup.sh [host]       and the host suite's tests and benchmarks
 #   sh scripts/setup.sh hardening    and what scripts/hardening.sh needs
+#   sh scripts/setup.sh all          every group the test command (scripts/test.sh) needs
+#   sh scripts/setup.sh fresh        what scripts/fresh-machine.sh needs on the machine it runs on
+#
+# Groups add up: host includes run, hardening includes host. A group added
+# for a new step of the test command joins "all".
 set -eu
 
 # One package a line; tools that need more add their packages here.
-PACKAGES="
+# The main job: the library, the stand-ins and the workbench with its plots.
+RUN_PACKAGES="
 cmake
 ninja-build
 g++
 openjdk-17-jdk-headless
 android-liblog-dev
-libgtest-dev
-libgmock-dev
-libbenchmark-dev
-binutils
 libjfreechart-java
 libjfreesvg-java
 libjackson2-core-java
 libjackson2-databind-java
-jq
 fonts-dejavu-core
+"
+
+# The host suite: GoogleTest, Google Benchmark, the exports check (binutils),
+# and the tool tests' jq, and the device shells the recorder is tried under.
+TEST_PACKAGES="
+libgtest-dev
+libgmock-dev
+libbenchmark-dev
+binutils
+jq
 mksh
 toybox
 "
@@ -53,14 +65,24 @@ android-liblog-dev:armhf
 zlib1g:armhf
 "
 
-wanted=$PACKAGES
+# scripts/fresh-machine.sh: the tool that makes a minimal Debian root.
+FRESH_PACKAGES="
+mmdebstrap
+"
+
+wanted=""
 armhf=no
 # shellcheck disable=SC2048 # group names are single words
 for group in ${*:-host}; do
     case $group in
-        host) ;;
-        hardening) wanted="$wanted $HARDENING_PACKAGES $ARMHF_PACKAGES"; armhf=yes ;;
-        *) echo "setup: unknown group '$group' (host, hardening)" >&2; exit 2 ;;
+        run) wanted="$wanted $RUN_PACKAGES" ;;
+        host) wanted="$wanted $RUN_PACKAGES $TEST_PACKAGES" ;;
+        hardening | all)
+            wanted="$wanted $RUN_PACKAGES $TEST_PACKAGES $HARDENING_PACKAGES $ARMHF_PACKAGES"
+            armhf=yes
+            ;;
+        fresh) wanted="$wanted $FRESH_PACKAGES" ;;
+        *) echo "setup: unknown group '$group' (run, host, hardening, all, fresh)" >&2; exit 2 ;;
     esac
 done
 

@@ -6,7 +6,9 @@ set -eu
 cd "$(dirname "$0")/.."
 jobs=${ZELM_JOBS:-$(nproc)}
 
-sh scripts/setup.sh
+# Everything any step below needs, before the first build: no step may rely
+# on what an earlier run happened to leave on the machine.
+sh scripts/setup.sh all
 cmake --preset host
 cmake --build --preset host -j "$jobs"
 ctest --preset host -j "$jobs"
