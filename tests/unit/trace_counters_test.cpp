@@ -135,6 +135,7 @@ void initialise(const char* properties, bool kernel_max = true) {
     }
     platform_identify();
     trace_constants();
+    trace_flush();
 }
 
 // One tick's nodes on an eight-CPU kgsl device; the slots are CPUs 4 to 7.
@@ -559,6 +560,7 @@ TEST_F(TraceCounters, OnlyARegularFileOutsideTheKernelsFileSystemsIsAMarker) {
         host_trace_forget();
         EXPECT_EQ(trace_counters_enabled(), c.used);
         trace_counter("zelm.test", 1);
+        trace_flush();
         if (std::filesystem::exists(outside)) {
             EXPECT_EQ(std::filesystem::file_size(outside), 0u);
         }
@@ -576,6 +578,7 @@ TEST_F(TraceCounters, TheLineForm) {
     trace_counter("zelm.minus_one", -1);
     const std::string long_name(200, 'n');
     trace_counter(long_name.c_str(), 7);
+    trace_flush();
     std::ifstream in(marker_path(), std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
