@@ -149,8 +149,7 @@ bool trace_counters_enabled() {
 
 void trace_counter(const char* name, int64_t value) {
     if (marker.fd < 0) return;
-    if (sizeof(pending.bytes) - pending.length < kLineSize) write_pending();
-    char* const line = pending.bytes + pending.length;
+    char line[kLineSize];
     size_t n = 0;
     line[n++] = 'C';
     line[n++] = '|';
@@ -171,6 +170,10 @@ void trace_counter(const char* name, int64_t value) {
     memcpy(line + n, start, static_cast<size_t>(end - start));
     n += static_cast<size_t>(end - start);
     line[n++] = '\n';
+    // A line that does not fit sends the ones before it first: no write ends
+    // inside a line.
+    if (sizeof(pending.bytes) - pending.length < n) write_pending();
+    memcpy(pending.bytes + pending.length, line, n);
     pending.length += n;
 }
 
