@@ -9,7 +9,8 @@
 # Exits 1 when a tick allocates, leaks a descriptor, opens a node the floor
 # does not (or misses one), or makes more than one open, one read and one close
 # per node. The "fixture traced" runs have a trace marker in the root: there
-# each counter line may cost one write, and nothing else may change.
+# a tick may cost one write (all its counter lines at once), and nothing else
+# may change.
 set -eu
 cd "$(dirname "$0")/.."
 build=${1:-build/bench}
@@ -76,8 +77,8 @@ for device in msm8998 msm8976 msm8996 zorvex3200; do
                 for (i = 1; i <= m; i++) if (o[i] in calls) {
                     line = line sprintf("%s %g  ", o[i], calls[o[i]] / ticks); done[o[i]] = 1
                 }
-                # with counters on, one write per counter line
-                if ("write" in calls && calls["write"] == info["trace-lines"] && info["trace-lines"] > 0) {
+                # with counters on, one write a tick for all its counter lines
+                if ("write" in calls && calls["write"] == ticks && info["trace-lines"] > 0) {
                     line = line sprintf("write %g  ", calls["write"] / ticks); done["write"] = 1
                 }
                 for (i = 1; i <= n; i++) if (!(names[i] in done)) {

@@ -1,6 +1,7 @@
 #include "detect/detector_state.h"
 
 #include "detect/trace_counters.h"
+#include "os/zelm_trace.h"
 
 namespace android {
 
@@ -10,6 +11,7 @@ void change_load_detect_parameter(int32_t trigger_limit, int32_t gpu_heavy_limit
     g_detector.trigger_limit = trigger_limit;
     g_detector.gpu_heavy_limit = gpu_heavy_limit;
     trace_constants();
+    trace_flush();
 }
 
 void reset_load_detect() {

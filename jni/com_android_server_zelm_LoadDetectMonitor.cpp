@@ -6,6 +6,7 @@
 #include "detect/detector_state.h"
 #include "detect/trace_counters.h"
 #include "jni/monitor_binding.h"
+#include "os/zelm_trace.h"
 #include "platform/platform_profile.h"
 #include "sampling/sampling.h"
 
@@ -17,6 +18,7 @@ static void nativeLoadDetectInit(JNIEnv* env, jobject obj) {
     bind_monitor(env, obj);
     platform_identify();
     trace_constants();
+    trace_flush();
 }
 
 static void nativeChangeLoadDetectParameter(JNIEnv* /* env */, jobject /* obj */,

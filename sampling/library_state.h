@@ -19,7 +19,8 @@ namespace android {
 // Outside the reset: the host's fixture root, which the OS seam reads from
 // ZELM_ROOT once per process by contract (os/zelm_os.h); a reset neither
 // reads it again nor forgets it. Likewise the host's trace marker, looked for
-// once per process (os/zelm_trace.h; host_trace_forget for tests).
+// once per process, and its line buffer, empty between calls
+// (os/zelm_trace.h; host_trace_forget for tests).
 //
 // For tests, fuzzers and benchmarks, which run many devices in one process;
 // the library itself never resets (nativeResetLoadDetect is reset_load_detect).

@@ -1,12 +1,15 @@
 // nativeLoadDetectTask: one tick of the detector.
 #include "detect/detector_state.h"
 #include "detect/trace_counters.h"
+#include "os/zelm_trace.h"
 #include "platform/platform_profile.h"
 #include "sampling/sampling.h"
 
 namespace android {
 
-void load_detect_task() {
+namespace {
+
+void tick() {
     tick_sample sample;  // active_cores 0, heavy_task_cpu 4, everything else 0
 
     // Any of the three leading readings can end the tick. An ended tick moves
@@ -22,6 +25,13 @@ void load_detect_task() {
 
     evaluate_tick(sample);
     trace_tick(sample);
+}
+
+}  // namespace
+
+void load_detect_task() {
+    tick();
+    trace_flush();
 }
 
 }  // namespace android

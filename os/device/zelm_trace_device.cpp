@@ -11,4 +11,7 @@ bool trace_counters_enabled() { return ATRACE_ENABLED() != 0; }
 
 void trace_counter(const char* name, int64_t value) { ATRACE_INT64(name, value); }
 
+// Every counter was its own atrace event: nothing is held back.
+void trace_flush() {}
+
 }  // namespace android

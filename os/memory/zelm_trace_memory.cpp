@@ -9,6 +9,8 @@ bool trace_counters_enabled() { return false; }
 
 void trace_counter(const char* /*name*/, int64_t /*value*/) {}
 
+void trace_flush() {}
+
 void host_trace_forget() {}
 
 }  // namespace android

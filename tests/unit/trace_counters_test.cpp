@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -22,11 +24,13 @@
 
 #include "detect/detector_state.h"
 #include "detect/trace_counters.h"
+#include "os/zelm_os.h"
 #include "os/zelm_trace.h"
 #include "platform/platform_profile.h"
 #include "sampling/sampling.h"
 #include "tests/support/fixture_root.h"
 #include "tests/support/library_state.h"
+#include "tests/support/write_recorder.h"
 
 namespace android {
 namespace {
@@ -135,6 +139,7 @@ void initialise(const char* properties, bool kernel_max = true) {
     }
     platform_identify();
     trace_constants();
+    trace_flush();
 }
 
 // One tick's nodes on an eight-CPU kgsl device; the slots are CPUs 4 to 7.
@@ -513,6 +518,15 @@ TEST_F(TraceCounters, WithoutAMarkerNothingIsWrittenOrCreated) {
     }
     EXPECT_TRUE(g_detector.detecting);
     EXPECT_FALSE(std::filesystem::exists(shared_root().path() + "/sys/kernel"));
+    // Not even an empty write: with tracing off a call makes no write call at all.
+    testing::record_writes_to(shared_root().path() + kBuildProp);
+    change_load_detect_parameter(3, 5);
+    for (int n = 0; n < 5; ++n) {
+        device_.lay(kGame);
+        load_detect_task();
+    }
+    EXPECT_EQ(testing::write_calls(), 0);
+    testing::stop_recording_writes();
     // The marker is looked for once: one laid in later is not seen until the
     // library looks again.
     shared_root().write(kMarker, "");
@@ -523,33 +537,60 @@ TEST_F(TraceCounters, WithoutAMarkerNothingIsWrittenOrCreated) {
     EXPECT_EQ(st.st_size, 0);
 }
 
-TEST_F(TraceCounters, OnlyARegularFileOutsideTheKernelsFileSystemsIsAMarker) {
-    const std::string outside = shared_root().path() + "/elsewhere";
+TEST_F(TraceCounters, OnlyARegularFileWithOneLinkReachedThroughRealDirectoriesIsAMarker) {
+    const std::string root = shared_root().path();
     struct marker_case {
         const char* what;
         std::function<void()> lay;
         bool used;
+        const char* outside;  // a file the lines must not reach, if the case lays one
     } const cases[] = {
-        {"a regular file", [] { shared_root().write(kMarker, ""); }, true},
-        {"no file", [] { shared_root().remove(kMarker); }, false},
-        {"a directory", [] { shared_root().make_dir(kMarker); }, false},
+        {"a regular file", [] { shared_root().write(kMarker, ""); }, true, nullptr},
+        {"no file", [] { shared_root().remove(kMarker); }, false, nullptr},
+        {"a directory", [] { shared_root().make_dir(kMarker); }, false, nullptr},
         {"a link to a regular file",
          [&] {
-             shared_root().write("/elsewhere", "");
-             shared_root().symlink(outside, kMarker);
+             shared_root().write("/elsewhere/trace_marker", "");
+             shared_root().symlink(root + "/elsewhere/trace_marker", kMarker);
          },
-         false},
+         false, "/elsewhere/trace_marker"},
+        {"a regular file with a second (hard) link outside",
+         [&] {
+             shared_root().write(kMarker, "");
+             shared_root().make_dir("/elsewhere");
+             ASSERT_EQ(link(marker_path().c_str(), (root + "/elsewhere/trace_marker").c_str()), 0);
+         },
+         false, "/elsewhere/trace_marker"},
+        {"tracing a link to an ordinary folder holding a marker",
+         [&] {
+             shared_root().write("/elsewhere/trace_marker", "");
+             shared_root().symlink(root + "/elsewhere", "/sys/kernel/tracing");
+         },
+         false, "/elsewhere/trace_marker"},
+        {"kernel a link to an ordinary folder",
+         [&] {
+             shared_root().write("/elsewhere/tracing/trace_marker", "");
+             shared_root().symlink(root + "/elsewhere", "/sys/kernel");
+         },
+         false, "/elsewhere/tracing/trace_marker"},
+        {"sys a relative link to an ordinary folder",
+         [] {
+             shared_root().write("/elsewhere/kernel/tracing/trace_marker", "");
+             shared_root().symlink("elsewhere", "/sys");
+         },
+         false, "/elsewhere/kernel/tracing/trace_marker"},
         {"a FIFO without a reader",
          [] {
              shared_root().make_dir("/sys/kernel/tracing");
              ASSERT_EQ(mkfifo(marker_path().c_str(), 0600), 0);
          },
-         false},
+         false, nullptr},
         // Where the host has tracefs mounted, its trace_marker is a regular
         // file: a root that links to it must still not reach it.
         {"under a link to the host's own tracing directory",
-         [] { shared_root().symlink("/sys/kernel/tracing", "/sys/kernel/tracing"); }, false},
+         [] { shared_root().symlink("/sys/kernel/tracing", "/sys/kernel/tracing"); }, false, nullptr},
     };
+    const std::string line = "C|" + std::to_string(getpid()) + "|zelm.test|1\n";
     for (const marker_case& c : cases) {
         SCOPED_TRACE(c.what);
         shared_root().remove("/sys");
@@ -559,8 +600,16 @@ TEST_F(TraceCounters, OnlyARegularFileOutsideTheKernelsFileSystemsIsAMarker) {
         host_trace_forget();
         EXPECT_EQ(trace_counters_enabled(), c.used);
         trace_counter("zelm.test", 1);
-        if (std::filesystem::exists(outside)) {
-            EXPECT_EQ(std::filesystem::file_size(outside), 0u);
+        trace_flush();
+        if (c.outside != nullptr) {
+            ASSERT_TRUE(std::filesystem::exists(root + c.outside));
+            EXPECT_EQ(std::filesystem::file_size(root + c.outside), 0u) << "lines outside the root's marker";
+        }
+        if (c.used) {
+            std::ifstream in(marker_path(), std::ios::binary);
+            std::stringstream text;
+            text << in.rdbuf();
+            EXPECT_EQ(text.str(), line);
         }
         host_trace_forget();
     }
@@ -576,6 +625,7 @@ TEST_F(TraceCounters, TheLineForm) {
     trace_counter("zelm.minus_one", -1);
     const std::string long_name(200, 'n');
     trace_counter(long_name.c_str(), 7);
+    trace_flush();
     std::ifstream in(marker_path(), std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
@@ -584,6 +634,248 @@ TEST_F(TraceCounters, TheLineForm) {
                           "C|" + pid + "|zelm.max|9223372036854775807\n" +
                           "C|" + pid + "|zelm.minus_one|-1\n" +
                           "C|" + pid + "|" + std::string(96, 'n') + "|7\n");
+}
+
+
+// ---- how the lines reach the marker: the lines of one call in as few writes
+// as the buffer allows, each of whole lines, all written before the call
+// returns, in the order they were published.
+
+std::string marker_text() {
+    std::ifstream in(marker_path(), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> line_names(const std::string& text) {
+    std::vector<std::string> names;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t first = line.find('|', 2);
+        names.push_back(line.substr(first + 1, line.rfind('|') - first - 1));
+    }
+    return names;
+}
+
+std::string joined(const std::vector<std::string>& writes) {
+    std::string all;
+    for (const std::string& w : writes) all += w;
+    return all;
+}
+
+class TraceWrites : public TraceCounters {
+  protected:
+    void SetUp() override {
+        TraceCounters::SetUp();
+        testing::record_writes_to(marker_path());
+    }
+    void TearDown() override {
+        testing::stop_recording_writes();
+        TraceCounters::TearDown();
+    }
+
+    // Runs one call; checks that what it wrote is in the marker when it
+    // returns, in `writes` write calls of whole lines, and returns the names.
+    std::vector<std::string> call(const std::function<void()>& run, size_t writes) {
+        const std::string before = marker_text();
+        run();
+        const std::string after = marker_text();
+        const std::vector<std::string> taken = testing::take_recorded_writes();
+        EXPECT_EQ(taken.size(), writes);
+        for (const std::string& w : taken) {
+            EXPECT_TRUE(!w.empty() && w.back() == '\n') << "a write that ends inside a line: " << w;
+        }
+        EXPECT_EQ(after.substr(0, before.size()), before);
+        EXPECT_EQ(after.substr(before.size()), joined(taken)) << "all written when the call returned";
+        return line_names(joined(taken));
+    }
+};
+
+std::vector<std::string> constant_names() {
+    return std::vector<std::string>(std::begin(kConstantNames), std::end(kConstantNames));
+}
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST_F(TraceWrites, EachCallIsOneWriteBeforeItReturns) {
+    struct step {
+        const char* what;
+        std::function<void()> run;
+        size_t writes;
+        std::vector<std::string> names;
+    };
+    kgsl_device& device = device_;
+    const step steps[] = {
+        {"initialisation", [] { initialise("ro.board.platform=msm8998\n"); }, 1, constant_names()},
+        {"the first tick, with the constants",
+         [&] {
+             device.lay(kGame);
+             load_detect_task();
+         },
+         1, constant_names() + tick_names(false)},
+        {"a complete tick",
+         [&] {
+             device.lay(kMenu);
+             load_detect_task();
+         },
+         1, tick_names(false)},
+        {"a parameter change", [] { change_load_detect_parameter(3, 5); }, 1, constant_names()},
+        {"a reset, which publishes nothing", [] { reset_load_detect(); }, 0, {}},
+        {"a tick ended by the GPU load",
+         [&] {
+             device.lay(kMenu);
+             shared_root().write(kBusyNode, "");
+             load_detect_task();
+         },
+         1, constant_names() + std::vector<std::string>{"zelm.tick_end"}},
+    };
+    for (const step& st : steps) {
+        SCOPED_TRACE(st.what);
+        EXPECT_EQ(call(st.run, st.writes), st.names);
+    }
+}
+
+TEST_F(TraceWrites, ACallFromInsideAReportIsWrittenBeforeItReturns) {
+    initialise("ro.board.platform=msm8998\n");
+    change_load_detect_parameter(1, 2);  // the window opens on the second heavy tick
+    tick(kGame);
+    testing::take_recorded_writes();
+
+    // The managed callback of the report changes the parameters: the
+    // change's constants are in the marker when it returns, in one write of
+    // their own, and the tick's lines follow them in one more when the tick
+    // returns.
+    std::vector<std::string> inside;
+    std::string written_inside;
+    testing::g_report_hook = [&](report_stat state) {
+        if (state != LOAD_HEAVY) return;
+        inside = call([] { change_load_detect_parameter(7, 9); }, 1);
+        written_inside = marker_text();
+    };
+    const std::string before = marker_text();
+    device_.lay(kGame);
+    load_detect_task();
+    testing::g_report_hook = nullptr;
+    ASSERT_EQ(g_reports.size(), 1u);
+    EXPECT_EQ(inside, constant_names());
+    const std::string after = marker_text();
+    ASSERT_EQ(after.substr(0, written_inside.size()), written_inside);
+    const std::vector<std::string> taken = testing::take_recorded_writes();
+    ASSERT_EQ(taken.size(), 1u) << "the tick's own lines in one write";
+    EXPECT_EQ(after.substr(written_inside.size()), taken[0]);
+    EXPECT_EQ(line_names(taken[0]), constant_names() + tick_names(false));
+    EXPECT_EQ(line_names(after.substr(before.size())), constant_names() + constant_names() + tick_names(false))
+        << "the order one write a line gives";
+    EXPECT_EQ(take_events().last("zelm.trigger_limit"), 7);
+}
+
+TEST_F(TraceWrites, ANestedCallWritesTheOuterCallsEarlierLinesFirst) {
+    ASSERT_TRUE(trace_counters_enabled());
+    trace_counter("zelm.outer_before", 1);
+    EXPECT_EQ(call(
+                  [] {
+                      trace_counter("zelm.inner", 2);
+                      trace_flush();
+                  },
+                  1),
+              (std::vector<std::string>{"zelm.outer_before", "zelm.inner"}));
+    trace_counter("zelm.outer_after", 3);
+    EXPECT_EQ(call([] { trace_flush(); }, 1), std::vector<std::string>{"zelm.outer_after"});
+    EXPECT_EQ(call([] { trace_flush(); }, 0), std::vector<std::string>{}) << "nothing left to write";
+}
+
+TEST_F(TraceWrites, AFullBufferIsWrittenAtALineEnd) {
+    ASSERT_TRUE(trace_counters_enabled());
+    const std::string pid = std::to_string(getpid());
+    // Lines of the longest name, and of names of every length in turn.
+    auto longest = [](size_t) { return std::string(96, 'n'); };
+    auto mixed = [](size_t i) { return "zelm." + std::string(i % 92, 'm'); };
+    struct full_case {
+        const char* what;
+        size_t lines;
+        std::function<std::string(size_t)> name;
+    } const cases[] = {
+        {"one line", 1, longest},
+        {"just under a buffer", kHostTraceBufferSize / (2 + pid.size() + 1 + 96 + 3), longest},
+        {"just over a buffer", kHostTraceBufferSize / (2 + pid.size() + 1 + 96 + 3) + 1, longest},
+        {"three buffers and more", 150, longest},
+        {"names of every length", 400, mixed},
+    };
+    for (const full_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t before = marker_text().size();
+        std::string want;
+        for (size_t i = 0; i < c.lines; ++i) {
+            const int64_t value = static_cast<int64_t>(i * 7919) - 500;
+            trace_counter(c.name(i).c_str(), value);
+            want += "C|" + pid + "|" + c.name(i) + "|" + std::to_string(value) + "\n";
+        }
+        trace_flush();
+        const std::vector<std::string> writes = testing::take_recorded_writes();
+        EXPECT_EQ(marker_text().substr(before), want);
+        EXPECT_EQ(joined(writes), want);
+        for (size_t i = 0; i < writes.size(); ++i) {
+            EXPECT_LE(writes[i].size(), kHostTraceBufferSize);
+            EXPECT_EQ(writes[i].back(), '\n') << "write " << i << " ends inside a line";
+            // No fewer writes would do: the line after each write did not fit with it.
+            if (i + 1 < writes.size()) {
+                const size_t next_line = writes[i + 1].find('\n') + 1;
+                EXPECT_GT(writes[i].size() + next_line, kHostTraceBufferSize) << "write " << i;
+            }
+        }
+        EXPECT_GE(writes.size(), (want.size() + kHostTraceBufferSize - 1) / kHostTraceBufferSize);
+    }
+}
+
+// ---- a fixture root that is itself a link (or reached through one) is
+// followed: only the way from the root to the marker must be real
+// directories. The root is read once per process, so each case runs in a
+// child forked before anything has read it (see OpenNodeDeathTest).
+
+[[noreturn]] void child_exit(int status, const char* message) {
+    if (message != nullptr) fprintf(stderr, "%s\n", message);
+    fflush(stderr);
+    _exit(status);
+}
+
+struct linked_root_case {
+    const char* what;
+    const char* link;    // made in the shared root...
+    const char* target;  // ...pointing at this folder of it
+    const char* root;    // ZELM_ROOT below the shared root
+};
+
+[[noreturn]] void trace_under_linked_root(const linked_root_case& c) {
+    const std::string base = shared_root().path();
+    shared_root().write("/real/dev1/sys/kernel/tracing/trace_marker", "");
+    shared_root().symlink(base + c.target, c.link);
+    const std::string root = base + c.root;
+    setenv("ZELM_ROOT", root.c_str(), 1);
+    if (host_root() != root) child_exit(3, "the fixture root was read before this child started");
+    if (!trace_counters_enabled()) child_exit(1, "the marker was not used");
+    trace_counter("zelm.test", 1);
+    trace_flush();
+    std::ifstream in(base + "/real/dev1/sys/kernel/tracing/trace_marker", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (text.str() != "C|" + std::to_string(getpid()) + "|zelm.test|1\n") child_exit(1, "the line did not arrive");
+    child_exit(0, nullptr);
+}
+
+TEST(TraceMarkerDeathTest, ARootThatIsALinkIsFollowed) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const linked_root_case cases[] = {
+        {"the root a link", "/link1", "/real/dev1", "/link1"},
+        {"a link above the root", "/link2", "/real", "/link2/dev1"},
+    };
+    for (const linked_root_case& c : cases) {
+        EXPECT_EXIT(trace_under_linked_root(c), ::testing::ExitedWithCode(0), "") << c.what;
+    }
 }
 
 }  // namespace

@@ -28,6 +28,8 @@ public final class TraceCountersScenario {
     };
 
     static Path marker;
+    /** Runs inside each report, on the ticking thread, when set. */
+    static LoadDetectMonitor.ReportListener inReport = null;
     static long read = 0;
     static long tick = 0;
 
@@ -73,7 +75,10 @@ public final class TraceCountersScenario {
         Files.write(marker, new byte[0]);
         E2e.loadLibrary();
         List<Integer> reports = new ArrayList<>();
-        LoadDetectMonitor monitor = new LoadDetectMonitor((m, state) -> reports.add(state));
+        LoadDetectMonitor monitor = new LoadDetectMonitor((m, state) -> {
+            reports.add(state);
+            if (inReport != null) inReport.onReport(m, state);
+        });
 
         // Before initialisation: no platform, and the initial constants with the first tick.
         Map<String, Long> e = tick(monitor);
@@ -130,6 +135,35 @@ public final class TraceCountersScenario {
         E2e.removeNode("/sys/class/kgsl/kgsl-3d0/gpubusy");
         e = tick(monitor);
         E2e.checkEquals(Map.of("zelm.tick_end", 3L), e, "a tick ended by the GPU load");
+
+        // A parameter change from inside a report: its constants are in the
+        // marker when it returns, before the tick's own lines, which are there
+        // when the tick returns.
+        E2e.saturatedKgslDevice();
+        monitor.changeParameter(2, 2);
+        take();
+        List<Map<String, Long>> inside = new ArrayList<>();
+        inReport = (m, state) -> {
+            if (state != GPU_HEAVY) return;
+            try {
+                E2e.checkEquals(Map.of(), take(), "nothing of the tick before its report");
+                m.changeParameter(4, 9);
+                inside.add(take());
+            } catch (IOException x) {
+                throw new java.io.UncheckedIOException(x);
+            }
+        };
+        for (int n = 0; n < 3 && inside.isEmpty(); n++) {
+            e = tick(monitor);
+            E2e.checkEquals(0L, e.get("zelm.tick_end"), "a tick with the nested change");
+        }
+        inReport = null;
+        E2e.checkEquals(1, inside.size(), "one GPU_HEAVY report with the nested change");
+        E2e.checkEquals(List.of(CONSTANTS), new ArrayList<>(inside.get(0).keySet()),
+                        "the nested change's constants, written before it returned");
+        checkConstants(inside.get(0), 4, 9, "the nested change");
+        E2e.checkEquals(1L, e.get("zelm.gpu_heavy"), "the tick that reported");
+        checkConstants(e, 4, 9, "the tick after its nested change");
         E2e.pass("trace-counters");
     }
 }
