@@ -39,7 +39,8 @@ void trace_flush();
 constexpr size_t kHostTraceBufferSize = 4096;
 
 // Writes out the lines still held and forgets the marker found (or not
-// found) so far: the next check looks for it again. Lets a test lay a marker in, or take it away, within one process.
+// found) so far: the next check looks for it again. Lets a test lay a marker
+// in, or take it away, within one process.
 void host_trace_forget();
 #endif
 
