@@ -17,6 +17,7 @@
 // descriptor, reports nothing, and the process allocates nothing meanwhile.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -156,6 +157,8 @@ void bm_own_work(benchmark::State& state, const bench_device* d) {
 
 // ---- the table: console output as usual, then a tick's own work per device
 
+// Each repetition's counters reach the reporter as runs of their own, or,
+// with --benchmark_display_aggregates_only, only as the aggregates.
 class own_work_reporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -165,13 +168,21 @@ class own_work_reporter : public benchmark::ConsoleReporter {
                 failed_.push_back(name + ": " + run.error_message);
                 continue;
             }
-            if (run.run_type != Run::RT_Iteration) continue;
             auto tick = run.counters.find("tick_ns");
             auto lay = run.counters.find("lay_ns");
             if (tick == run.counters.end() || lay == run.counters.end()) continue;
             if (std::find(order_.begin(), order_.end(), name) == order_.end()) order_.push_back(name);
-            tick_ns_[name].push_back(tick->second.value);
-            lay_ns_[name].push_back(lay->second.value);
+            figures& f = figures_[name];
+            if (run.run_type == Run::RT_Iteration) {
+                f.tick_ns.push_back(tick->second.value);
+                f.lay_ns.push_back(lay->second.value);
+            } else if (run.aggregate_name == "median") {
+                f.median_tick = tick->second.value;
+                f.median_lay = lay->second.value;
+                f.repetitions = run.repetitions;
+            } else if (run.aggregate_name == "cv") {
+                f.cv_tick = tick->second.value;
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -180,18 +191,24 @@ class own_work_reporter : public benchmark::ConsoleReporter {
         std::ostream& out = GetOutputStream();
         char line[256];
         out << "\nown work a tick over the in-memory seam (heavy-game ticks; median of the "
-               "repetitions, each the median of its batches)\n";
-        snprintf(line, sizeof(line), "  %-11s %-29s %9s %9s %9s %9s %6s\n", "device", "kind",
-                 "tick ns", "min", "max", "lay ns", "reps");
+               "repetitions, each the median of its batches; cv across the repetitions)\n";
+        snprintf(line, sizeof(line), "  %-11s %-29s %9s %7s %9s %5s\n", "device", "kind", "tick ns",
+                 "cv %", "lay ns", "reps");
         out << line;
         for (const std::string& name : order_) {
-            const std::vector<double>& t = tick_ns_.at(name);
+            figures f = figures_.at(name);
+            if (!f.tick_ns.empty()) {
+                f.median_tick = median(f.tick_ns);
+                f.median_lay = median(f.lay_ns);
+                f.repetitions = static_cast<int64_t>(f.tick_ns.size());
+                f.cv_tick = cv(f.tick_ns);
+            }
+            if (f.median_tick < 0) continue;
             const std::string device = name.substr(name.find('/') + 1);
             const bench_device* d = find_device(device);
-            snprintf(line, sizeof(line), "  %-11s %-29s %9.0f %9.0f %9.0f %9.0f %6zu\n",
-                     device.c_str(), d != nullptr ? d->kind : "", median(t),
-                     *std::min_element(t.begin(), t.end()), *std::max_element(t.begin(), t.end()),
-                     median(lay_ns_.at(name)), t.size());
+            snprintf(line, sizeof(line), "  %-11s %-29s %9.0f %7.1f %9.0f %5lld\n", device.c_str(),
+                     d != nullptr ? d->kind : "", f.median_tick, 100 * f.cv_tick, f.median_lay,
+                     static_cast<long long>(f.repetitions));
             out << line;
         }
         out << "\n";
@@ -202,8 +219,27 @@ class own_work_reporter : public benchmark::ConsoleReporter {
     bool ok() const { return failed_.empty(); }
 
   private:
+    struct figures {
+        std::vector<double> tick_ns, lay_ns;  // per repetition, when shown
+        double median_tick = -1;
+        double median_lay = -1;
+        double cv_tick = 0;
+        int64_t repetitions = 0;
+    };
+
+    static double cv(const std::vector<double>& v) {
+        if (v.size() < 2) return 0;
+        double mean = 0;
+        for (double x : v) mean += x;
+        mean /= static_cast<double>(v.size());
+        double var = 0;
+        for (double x : v) var += (x - mean) * (x - mean);
+        var /= static_cast<double>(v.size() - 1);
+        return mean > 0 ? std::sqrt(var) / mean : 0;
+    }
+
     std::vector<std::string> order_;
-    std::map<std::string, std::vector<double>> tick_ns_, lay_ns_;
+    std::map<std::string, figures> figures_;
     std::vector<std::string> failed_;
 };
 
