@@ -171,7 +171,6 @@ class own_work_reporter : public benchmark::ConsoleReporter {
             auto tick = run.counters.find("tick_ns");
             auto lay = run.counters.find("lay_ns");
             if (tick == run.counters.end() || lay == run.counters.end()) continue;
-            if (std::find(order_.begin(), order_.end(), name) == order_.end()) order_.push_back(name);
             figures& f = figures_[name];
             if (run.run_type == Run::RT_Iteration) {
                 f.tick_ns.push_back(tick->second.value);
@@ -195,7 +194,9 @@ class own_work_reporter : public benchmark::ConsoleReporter {
         snprintf(line, sizeof(line), "  %-11s %-29s %9s %7s %9s %5s\n", "device", "kind", "tick ns",
                  "cv %", "lay ns", "reps");
         out << line;
-        for (const std::string& name : order_) {
+        for (const bench_device& device : bench_devices()) {
+            const std::string name = std::string("own/") + device.name;
+            if (figures_.count(name) == 0) continue;
             figures f = figures_.at(name);
             if (!f.tick_ns.empty()) {
                 f.median_tick = median(f.tick_ns);
@@ -204,10 +205,8 @@ class own_work_reporter : public benchmark::ConsoleReporter {
                 f.cv_tick = cv(f.tick_ns);
             }
             if (f.median_tick < 0) continue;
-            const std::string device = name.substr(name.find('/') + 1);
-            const bench_device* d = find_device(device);
-            snprintf(line, sizeof(line), "  %-11s %-29s %9.0f %7.1f %9.0f %5lld\n", device.c_str(),
-                     d != nullptr ? d->kind : "", f.median_tick, 100 * f.cv_tick, f.median_lay,
+            snprintf(line, sizeof(line), "  %-11s %-29s %9.0f %7.1f %9.0f %5lld\n", device.name,
+                     device.kind, f.median_tick, 100 * f.cv_tick, f.median_lay,
                      static_cast<long long>(f.repetitions));
             out << line;
         }
@@ -238,7 +237,6 @@ class own_work_reporter : public benchmark::ConsoleReporter {
         return mean > 0 ? std::sqrt(var) / mean : 0;
     }
 
-    std::vector<std::string> order_;
     std::map<std::string, figures> figures_;
     std::vector<std::string> failed_;
 };
