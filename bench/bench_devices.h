@@ -1,17 +1,15 @@
-// The devices the benchmarks tick on: one per platform kind, laid out as a
-// fixture root in tmpfs with node contents as a real device shows them.
+// The devices the benchmarks tick on: one per platform kind, with node
+// contents as a real device shows them. Where the nodes are laid (a fixture
+// root in tmpfs, or the in-memory side of the OS seam) is the business of
+// fixture_devices.h and memory_devices.h; what they hold is written here once.
 #pragma once
 
 #include <string>
 #include <vector>
 
-namespace android::bench {
+#include "tests/support/kernel_nodes.h"
 
-// Where the tick's /proc/stat comes from.
-enum stat_source {
-    STAT_FIXTURE,  // a file like a real device's, long intr line included
-    STAT_HOST,     // a symbolic link to the host's own /proc/stat
-};
+namespace android::bench {
 
 struct bench_device {
     const char* name;        // board platform, or the chip for the chip family
@@ -32,39 +30,37 @@ struct bench_device {
 
 const std::vector<bench_device>& bench_devices();
 const bench_device* find_device(const std::string& name);
-const char* stat_source_name(stat_source source);
 
-// Creates the fixture root (in /dev/shm where it exists) and points ZELM_ROOT
-// at it; the library reads ZELM_ROOT once, so one root serves the whole
-// process and every device is laid into it in turn. Returns the root.
-const std::string& bench_root();
-// True when the root lives in a tmpfs.
-bool bench_root_is_tmpfs();
+// One node of a laid device: its device path and its bytes.
+struct device_node {
+    std::string path;
+    std::string bytes;
+};
 
-// Lays `device` into the root (replacing the previous device), resets the
-// library's module-wide state, runs the platform step of initialisation and
-// raises both limits so that no tick reports.
-void lay_device(const bench_device& device, stat_source source);
+// Every node of the device as it is laid: build.prop, the CPU and GPU nodes,
+// the online list, /proc/stat and /proc/schedstat (kgsl) as
+// testing::device_proc_stat and testing::device_schedstat give them after
+// `since`, and the heavy-task node.
+std::vector<device_node> device_nodes(const bench_device& device,
+                                      const testing::cpu_time_run& since = {});
+// Of those, the nodes that change from tick to tick on a running device
+// (/proc/stat, and /proc/schedstat on kgsl), with the bytes device_nodes
+// gives them after `since`.
+std::vector<device_node> changing_nodes(const bench_device& device,
+                                        const testing::cpu_time_run& since);
 
-// Trace counters on (a trace marker laid in the root, and found) or off (no
-// marker). lay_device clears the root, so call this after it; false when
-// the library does not see the state asked for.
-bool set_trace_marker(bool on);
-std::string trace_marker_path();
+// Resets the library's module-wide state, runs the platform step of
+// initialisation over the nodes laid and raises both limits so that no tick
+// reports.
+void start_library();
 
 // The device paths that one complete tick opens, in the order it opens them.
 std::vector<std::string> tick_nodes(const bench_device& device);
-// A device path as the library opens it: under the root.
-std::string rooted(const std::string& node);
 
 // One complete tick of the library; false when it ended early.
 bool tick_completes();
 
 // The reporting channel's stand-in counts what would have been reported.
 long reports_sent();
-
-// The devices' /proc/stat and /proc/schedstat are laid with
-// testing::device_proc_stat and testing::device_schedstat
-// (tests/support/kernel_nodes.h).
 
 }  // namespace android::bench

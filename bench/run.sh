@@ -1,12 +1,14 @@
 #!/bin/sh
 # Builds the benchmarks in build/bench (Release) and runs them: the tick and
 # its readings against the floor of their nodes (medians of repetitions run in
-# random interleaving, then the ratio table), and the per-tick count of system
-# calls, heap allocations and descriptors. docs/benchmarks.md holds one run.
+# random interleaving, then the ratio table), the tick's own work over the
+# in-memory seam (bench/own_work.sh), and the per-tick count of system calls,
+# heap allocations and descriptors. docs/benchmarks.md holds one run.
 #
 #   sh bench/run.sh [extra zelm_bench flags, e.g. --benchmark_filter=tick/]
 #
-# Output is also left in build/bench/bench-results.{txt,json}.
+# Output is also left in build/bench/bench-results.{txt,json} (the own-work
+# run's also in build/bench/own-work-results.{txt,json}).
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -40,6 +42,9 @@ pin=""
     --benchmark_color=false \
     --benchmark_out="$out.json" --benchmark_out_format=json \
     "$@" || echo $? >"$out.failed"; } | tee -a "$out.txt"
+
+echo | tee -a "$out.txt"
+{ ZELM_BENCH_NO_BUILD=1 sh bench/own_work.sh || echo $? >>"$out.failed"; } | tee -a "$out.txt"
 
 echo | tee -a "$out.txt"
 { sh bench/syscalls.sh build/bench 1000 || echo $? >>"$out.failed"; } | tee -a "$out.txt"

@@ -23,7 +23,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench/bench_devices.h"
+#include "bench/fixture_devices.h"
 #include "detect/detector_state.h"
 #include "detect/trace_counters.h"
 #include "os/node_file.h"

@@ -24,7 +24,7 @@
 #include <new>
 #include <string>
 
-#include "bench/bench_devices.h"
+#include "bench/fixture_devices.h"
 #include "tests/support/counting_allocator.h"
 #include "detect/detector_state.h"
 #include "sampling/sampling.h"

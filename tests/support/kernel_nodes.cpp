@@ -44,13 +44,14 @@ struct lcg {
     }
 };
 
-std::string device_cpu_line(const std::string& name, lcg& g, unsigned scale) {
+std::string device_cpu_line(const std::string& name, lcg& g, unsigned scale, uint64_t busy_run,
+                            uint64_t idle_run) {
     // user nice system idle iowait irq softirq steal guest guest_nice, in
-    // ticks of 10 ms after about a day of uptime
-    const unsigned user = 180000 * scale + g.next() % 90000;
+    // ticks of 10 ms after about a day of uptime, then the run since
+    const uint64_t user = 180000 * scale + g.next() % 90000 + busy_run;
     const unsigned nice = 20000 * scale + g.next() % 9000;
     const unsigned system = 110000 * scale + g.next() % 50000;
-    const unsigned idle = 6100000 * scale + g.next() % 400000;
+    const uint64_t idle = 6100000 * scale + g.next() % 400000 + idle_run;
     const unsigned iowait = 2500 * scale + g.next() % 1500;
     const unsigned irq = 18000 * scale + g.next() % 7000;
     const unsigned softirq = 7000 * scale + g.next() % 4000;
@@ -59,12 +60,24 @@ std::string device_cpu_line(const std::string& name, lcg& g, unsigned scale) {
            " " + std::to_string(irq) + " " + std::to_string(softirq) + " 0 0 0\n";
 }
 
+// Of the run, the jiffies CPU `cpu` spent busy.
+uint64_t busy_jiffies(const cpu_time_run& run, int cpu) {
+    const unsigned percent = run.busy_percent[cpu] < 100 ? run.busy_percent[cpu] : 100;
+    return run.jiffies * percent / 100;
+}
+
 }  // namespace
 
-std::string device_proc_stat(int cpus) {
+std::string device_proc_stat(int cpus, const cpu_time_run& since) {
     lcg g{static_cast<uint64_t>(cpus) * 7919};
-    std::string s = device_cpu_line("cpu ", g, static_cast<unsigned>(cpus));
-    for (int cpu = 0; cpu < cpus; ++cpu) s += device_cpu_line("cpu" + std::to_string(cpu), g, 1);
+    uint64_t busy_all = 0;
+    for (int cpu = 0; cpu < cpus; ++cpu) busy_all += busy_jiffies(since, cpu);
+    const uint64_t idle_all = since.jiffies * static_cast<uint64_t>(cpus) - busy_all;
+    std::string s = device_cpu_line("cpu ", g, static_cast<unsigned>(cpus), busy_all, idle_all);
+    for (int cpu = 0; cpu < cpus; ++cpu) {
+        const uint64_t busy = busy_jiffies(since, cpu);
+        s += device_cpu_line("cpu" + std::to_string(cpu), g, 1, busy, since.jiffies - busy);
+    }
     // One count per interrupt line the kernel knows (nr_irqs); most are zero.
     const int irqs = cpus == 8 ? 1024 : 640;
     std::string counts;
@@ -82,14 +95,20 @@ std::string device_proc_stat(int cpus) {
     return s;
 }
 
-std::string device_schedstat(int cpus) {
+std::string device_schedstat(int cpus, const cpu_time_run& since) {
     lcg g{static_cast<uint64_t>(cpus) * 104729};
     auto n = [&g](uint32_t mod) { return std::to_string(g.next() % mod); };
     std::string s = "version 15\ntimestamp 4316917443\n";
     const int cluster = cpus / 2;
     for (int cpu = 0; cpu < cpus; ++cpu) {
-        s += "cpu" + std::to_string(cpu) + " 0 0 0 0 0 0 " + n(1u << 31) + "9352 " +
-             n(1u << 30) + "3117 " + n(4000000) + "\n";
+        // Time running and waiting (ns), and time slices run; drawn from the
+        // generator last field first, the order these bytes have always had.
+        const uint64_t busy = busy_jiffies(since, cpu);
+        const uint64_t slices = g.next() % 4000000 + busy;
+        const uint64_t waiting = (g.next() % (1u << 30)) * 10000ull + 3117;
+        const uint64_t running = (g.next() % (1u << 31)) * 10000ull + 9352 + busy * 10000000;
+        s += "cpu" + std::to_string(cpu) + " 0 0 0 0 0 0 " + std::to_string(running) + " " +
+             std::to_string(waiting) + " " + std::to_string(slices) + "\n";
         // Two domains: the CPU's cluster, then all CPUs.
         const unsigned all = (1u << cpus) - 1;
         const unsigned mine = cpu < cluster ? (1u << cluster) - 1 : all & ~((1u << cluster) - 1);

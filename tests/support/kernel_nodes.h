@@ -37,6 +37,15 @@ std::string cpufreq_node(int cpu);
 
 }  // namespace nodes
 
+// CPU time that has passed since the day of uptime device_proc_stat and
+// device_schedstat describe: `jiffies` ticks of the kernel's clock (USER_HZ,
+// 100 a second) on every CPU, of which CPU i spent busy_percent[i] percent in
+// user time and the rest idle. A device's counters only ever grow by such runs.
+struct cpu_time_run {
+    uint64_t jiffies = 0;
+    unsigned busy_percent[8] = {};
+};
+
 // ---- /proc/stat
 
 // One line: a name ("cpu", "cpu4") and the kernel's ten counters, user to
@@ -49,8 +58,9 @@ std::string proc_stat_cpu_line(int cpu, uint64_t user, uint64_t idle);
 std::string proc_stat(const std::string& cpu_lines);
 // The /proc/stat of a device with `cpus` CPUs after about a day of uptime:
 // ten counters a line and an intr line of one count per interrupt the kernel
-// knows. The same bytes on every call.
-std::string device_proc_stat(int cpus);
+// knows. The same bytes on every call; with `since`, the same device that much
+// later (the CPU lines and the summary line grown, everything else as it was).
+std::string device_proc_stat(int cpus, const cpu_time_run& since = {});
 
 // ---- /proc/schedstat
 
@@ -58,7 +68,8 @@ std::string device_proc_stat(int cpus);
 // cpus - 1 but `offline`, each followed by a domain line.
 std::string schedstat(int cpus, int offline = -1);
 // The version-15 /proc/schedstat of a device with `cpus` CPUs and two
-// scheduling domains a CPU. The same bytes on every call.
-std::string device_schedstat(int cpus);
+// scheduling domains a CPU. The same bytes on every call; with `since`, the
+// same device that much later (each CPU's run time and time slices grown).
+std::string device_schedstat(int cpus, const cpu_time_run& since = {});
 
 }  // namespace android::testing
