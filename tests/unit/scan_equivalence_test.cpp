@@ -342,7 +342,7 @@ void expect_scans_match(const std::string& t) {
         ASSERT_EQ(scan_int(text, 0, &got), ref_n) << "%d";
         ASSERT_EQ(got, ref) << "%d";
         for (int width = 1; width <= 3; ++width) {
-            char format[8];
+            char format[16];
             snprintf(format, sizeof(format), "%%0%dd", width);
             ref = got = 4444;
             const int n = sscanf(text, format, &ref);
