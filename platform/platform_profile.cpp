@@ -1,11 +1,11 @@
 #include "platform/platform_profile.h"
 
-#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
 #include "os/node_file.h"
 #include "os/zelm_os.h"
+#include "sampling/node_scan.h"
 
 namespace android {
 
@@ -127,7 +127,7 @@ bool scan_kernel_max(const char* data, size_t length, int32_t* kernel_max) {
     size_t n = 0;
     for (; n < 2 && i < length; ++n, ++i) field[n] = data[i] == '\0' ? '?' : data[i];
     int value;
-    if (sscanf(field, "%02d", &value) != 1) return false;
+    if (scan_int(field, 2, &value) != 1) return false;
     *kernel_max = value;
     return true;
 }

@@ -18,8 +18,7 @@ constexpr uint64_t kAllOnes = ~uint64_t{0};
 
 bool scan_gpu_clock(const char* text, platform_kind kind, int64_t* clock) {
     long long value = 0;
-    int scanned = scan_signed64(text, 10, &value);
-    if (scanned == scan_declined) scanned = sscanf(text, "%10lld", &value);
+    const int scanned = scan_signed64(text, 10, &value);
     if (scanned == EOF) return false;
     int64_t mhz = value;
     if (kind != PLATFORM_CHIP_FAMILY) mhz /= 1000000;  // kgsl reports Hz
@@ -31,8 +30,7 @@ bool scan_gpu_clock(const char* text, platform_kind kind, int64_t* clock) {
 uint64_t scan_gpu_load(const char* text, platform_kind kind) {
     if (kind == PLATFORM_FOUR_CPU || kind == PLATFORM_EIGHT_CPU) {
         unsigned long long pair[2] = {0, 0};
-        int scanned = scan_unsigned(text, 10, 2, pair);
-        if (scanned == scan_declined) scanned = sscanf(text, "%10llu %10llu", &pair[0], &pair[1]);
+        const int scanned = scan_unsigned(text, 10, 2, pair);
         if (scanned == EOF) return gpu_load_marker;
         const unsigned long long busy = pair[0];
         const unsigned long long total = pair[1];
@@ -43,8 +41,7 @@ uint64_t scan_gpu_load(const char* text, platform_kind kind) {
     if (kind == PLATFORM_CHIP_FAMILY) {
         // The Mali node reports a percentage.
         unsigned long long value = 0;
-        int scanned = scan_unsigned(text, 10, 1, &value);
-        if (scanned == scan_declined) scanned = sscanf(text, "%10llu", &value);
+        const int scanned = scan_unsigned(text, 10, 1, &value);
         if (scanned == EOF) return gpu_load_marker;
         return value;
     }
@@ -55,8 +52,7 @@ uint64_t scan_gpu_load(const char* text, platform_kind kind) {
 
 bool scan_cpu_freq(const char* text, uint64_t* freq) {
     unsigned long long value = 0;
-    int scanned = scan_unsigned(text, 10, 1, &value);
-    if (scanned == scan_declined) scanned = sscanf(text, "%10llu", &value);
+    const int scanned = scan_unsigned(text, 10, 1, &value);
     if (scanned == EOF) return false;
     if (value == kAllOnes) return false;  // "-1"
     *freq = value;

@@ -41,7 +41,7 @@ piece_word word_of_piece(const char* p, size_t n, platform_kind kind) {
         memcpy(piece, p, n);
         piece[n] = '\0';
         char word[6] = {};
-        if (sscanf(piece, "%05s", word) == EOF) return WORD_NONE;
+        if (scan_word(piece, 5, word) == EOF) return WORD_NONE;
         return word_counts(word, kind) ? WORD_COUNTS : WORD_OTHER;
     }
     // Only the word's first four bytes decide, and 'c', 'p', 'u' and the
@@ -125,7 +125,7 @@ void write_schedstat_failure() {
 
 int32_t scan_heavy_task_cpu(const char* text) {
     int value = kHeavyTaskUnknown;
-    if (scan_int(text, &value) == scan_declined) sscanf(text, "%d", &value);
+    scan_int(text, 0, &value);
     return value;
 }
 

@@ -1,6 +1,4 @@
 // Per-core CPU load from the cumulative counters of /proc/stat.
-#include <cstdio>
-
 #include "platform/platform_profile.h"
 #include "sampling/node_reader.h"
 #include "sampling/node_scan.h"
@@ -38,11 +36,7 @@ int scan_proc_stat(line_reader* reader, platform_kind kind, core_sample slots[4]
     while (read_line_piece(reader, line, kReadSize) > 0) {
         // Counters of any length on every platform: a core's idle counter
         // passes eight digits after about 11.6 days of idle time at 100 Hz.
-        // The plain lines take the fast scan; sscanf scans whatever it declines.
-        if (scan_word_unsigned(line, 4, name, 0, 7, v) == scan_declined) {
-            sscanf(line, "%4s %llu %llu %llu %llu %llu %llu %llu", name, &v[0], &v[1], &v[2], &v[3],
-                   &v[4], &v[5], &v[6]);
-        }
+        scan_word_unsigned(line, 4, name, 0, 7, v);
         if (name[0] != 'c' || name[1] != 'p' || name[2] != 'u') continue;
         const char digit = name[3];  // '\0' on the summary line "cpu"
 

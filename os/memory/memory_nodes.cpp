@@ -25,6 +25,7 @@ struct memory_node {
     size_t max_read;
     size_t fifo_taken;   // a FIFO's bytes already read
     unsigned version;    // changes whenever the node is set or removed
+    memory_node_reads reads;
 };
 
 struct open_slot {
@@ -83,6 +84,7 @@ bool set(const char* path, memory_node_kind kind, const char* data, size_t lengt
     n->max_read = max_read;
     n->fifo_taken = 0;
     ++n->version;
+    n->reads = memory_node_reads{};
     return true;
 }
 
@@ -100,10 +102,73 @@ open_slot* slot_of(int fd) {
     return nullptr;
 }
 
+// Counts a read or pread on `s` that returned `result`, for the node it was
+// opened on while that is still the same node.
+ssize_t counted(const open_slot& s, ssize_t result) {
+    memory_node& n = table.nodes[s.node];
+    if (n.used && n.version == s.node_version) {
+        ++n.reads.reads;
+        if (result <= 0) {
+            ++n.reads.empty_reads;
+        } else {
+            n.reads.bytes += static_cast<size_t>(result);
+        }
+    }
+    return result;
+}
+
 size_t limit(size_t want, size_t available, size_t max_read) {
     size_t n = want < available ? want : available;
     if (max_read > 0 && n > max_read) n = max_read;
     return n;
+}
+
+// A read or pread of an open descriptor, as the call gives it.
+ssize_t read_slot(open_slot* s, void* buf, size_t size) {
+    if (size == 0) return 0;
+    switch (s->kind) {
+        case MEMORY_DIRECTORY:
+            errno = EISDIR;
+            return -1;
+        case MEMORY_FIFO: {
+            memory_node& n = table.nodes[s->node];
+            const bool same = n.used && n.version == s->node_version;
+            const size_t n_read = same ? limit(size, n.length - n.fifo_taken, 0) : 0;
+            if (n_read == 0) {
+                errno = EAGAIN;
+                return -1;
+            }
+            memcpy(buf, n.data + n.fifo_taken, n_read);
+            n.fifo_taken += n_read;
+            return static_cast<ssize_t>(n_read);
+        }
+        case MEMORY_FILE:
+            break;
+    }
+    const size_t n_read = limit(size, s->length - s->pos, s->max_read);
+    if (n_read > 0) memcpy(buf, s->data + s->pos, n_read);
+    s->pos += n_read;
+    return static_cast<ssize_t>(n_read);
+}
+
+ssize_t pread_slot(open_slot* s, void* buf, size_t size, off_t offset) {
+    if (s->kind == MEMORY_DIRECTORY) {
+        errno = EISDIR;
+        return -1;
+    }
+    if (s->kind == MEMORY_FIFO) {
+        errno = ESPIPE;
+        return -1;
+    }
+    if (offset < 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    const size_t start = static_cast<size_t>(offset);
+    if (start >= s->length || size == 0) return 0;
+    const size_t n_read = limit(size, s->length - start, s->max_read);
+    memcpy(buf, s->data + start, n_read);
+    return static_cast<ssize_t>(n_read);
 }
 
 }  // namespace
@@ -142,6 +207,12 @@ void memory_nodes_reset_counts() {
     table.counts = memory_node_counts{};
     table.counts.open_now = open_now;
     table.stdout_last[0] = '\0';
+    for (size_t i = 0; i < table.node_end; ++i) table.nodes[i].reads = memory_node_reads{};
+}
+
+memory_node_reads memory_node_read_counts(const char* path) {
+    const memory_node* n = find(path, strlen(path));
+    return n != nullptr ? n->reads : memory_node_reads{};
 }
 
 const char* memory_stdout_last() { return table.stdout_last; }
@@ -189,53 +260,14 @@ ssize_t read_node_fd(int fd, void* buf, size_t size) {
     open_slot* s = slot_of(fd);
     if (s == nullptr) return -1;
     ++table.counts.reads;
-    if (size == 0) return 0;
-    switch (s->kind) {
-        case MEMORY_DIRECTORY:
-            errno = EISDIR;
-            return -1;
-        case MEMORY_FIFO: {
-            memory_node& n = table.nodes[s->node];
-            const bool same = n.used && n.version == s->node_version;
-            const size_t n_read = same ? limit(size, n.length - n.fifo_taken, 0) : 0;
-            if (n_read == 0) {
-                errno = EAGAIN;
-                return -1;
-            }
-            memcpy(buf, n.data + n.fifo_taken, n_read);
-            n.fifo_taken += n_read;
-            return static_cast<ssize_t>(n_read);
-        }
-        case MEMORY_FILE:
-            break;
-    }
-    const size_t n_read = limit(size, s->length - s->pos, s->max_read);
-    if (n_read > 0) memcpy(buf, s->data + s->pos, n_read);
-    s->pos += n_read;
-    return static_cast<ssize_t>(n_read);
+    return counted(*s, read_slot(s, buf, size));
 }
 
 ssize_t pread_node_fd(int fd, void* buf, size_t size, off_t offset) {
     open_slot* s = slot_of(fd);
     if (s == nullptr) return -1;
     ++table.counts.reads;
-    if (s->kind == MEMORY_DIRECTORY) {
-        errno = EISDIR;
-        return -1;
-    }
-    if (s->kind == MEMORY_FIFO) {
-        errno = ESPIPE;
-        return -1;
-    }
-    if (offset < 0) {
-        errno = EINVAL;
-        return -1;
-    }
-    const size_t start = static_cast<size_t>(offset);
-    if (start >= s->length || size == 0) return 0;
-    const size_t n_read = limit(size, s->length - start, s->max_read);
-    memcpy(buf, s->data + start, n_read);
-    return static_cast<ssize_t>(n_read);
+    return counted(*s, pread_slot(s, buf, size, offset));
 }
 
 int close_node_fd(int fd) {

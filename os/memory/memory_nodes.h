@@ -63,8 +63,21 @@ void memory_node_remove(const char* path);
 void memory_nodes_clear();
 
 memory_node_counts memory_nodes_counts();
-// Counts back to zero, open_now excepted: it is what is open.
+// Counts back to zero, open_now excepted: it is what is open. The nodes'
+// read counts go back to zero as well.
 void memory_nodes_reset_counts();
+
+// The read and pread calls made on descriptors of one node since it was set
+// or the counts were reset: all of them, those that gave no byte (the end, a
+// read of zero bytes, an error) and the bytes they gave. A read made after
+// the node was replaced or removed counts for neither.
+struct memory_node_reads {
+    long reads;
+    long empty_reads;
+    size_t bytes;
+};
+// The read counts of node `path`; all zero when there is no such node.
+memory_node_reads memory_node_read_counts(const char* path);
 
 // The last message written to standard output since the counts were reset
 // (its first kMemoryMaxStdout bytes), "" when none was.

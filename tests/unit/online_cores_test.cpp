@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -9,6 +10,7 @@
 
 #include "os/node_file.h"
 #include "platform/platform_profile.h"
+#include "sampling/node_reader.h"
 #include "sampling/parsers.h"
 #include "sampling/sampling.h"
 #include "tests/support/fixture_root.h"
@@ -138,6 +140,8 @@ TEST_F(OnlineCores, HostSchedstat) {
     shared_root().remove(kSchedstat);
 }
 
+constexpr bool kLong64 = sizeof(long) == 8;
+
 TEST(ParseHeavyTaskCpu, ScansOneInteger) {
     struct heavy_case {
         const char* what;
@@ -153,6 +157,18 @@ TEST(ParseHeavyTaskCpu, ScansOneInteger) {
         {"NUL", "\0" "7"s, 4},
         {"binary", "\xfe\xff"s, 4},
         {"several numbers", "5 6 7\n", 5},
+        {"a sign alone", "-\n", 4},
+        {"plus", "+5\n", 5},
+        {"leading zeros past a thousand", "+" + std::string(1030, '0') + "6\n", 6},
+        // "%d" converts as strtol does, in long, and stores that long into the
+        // int: held at the int's limits where long is 32 bits wide, its low
+        // 32 bits where long is 64 bits wide.
+        {"2^31", "2147483648\n", kLong64 ? INT32_MIN : INT32_MAX},
+        {"-2^31 - 1", "-2147483649\n", kLong64 ? INT32_MAX : INT32_MIN},
+        {"2^32 + 6", "4294967302\n", kLong64 ? 6 : INT32_MAX},
+        {"1,023 digits", std::string(1023, '7') + "\n", kLong64 ? -1 : INT32_MAX},
+        {"minus and 1,100 digits", "-" + std::string(1100, '3') + "\n", kLong64 ? 0 : INT32_MIN},
+        {"a page of digits", std::string(kNodePageSize, '9'), kLong64 ? -1 : INT32_MAX},
     };
     for (const heavy_case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,8 +1,10 @@
 // The tick's scans against the C library's: every parser must give what its
 // sscanf form gives on the same bytes, however odd. The reference forms
 // below are the plain fgets/sscanf readings; the library's own are built for
-// speed (hand-made scans of the plain cases, whole lines taken where they lie
-// in the read buffer) and must not differ from them on any input.
+// speed and for no allocation (hand-made scans of every form, whole lines
+// taken where they lie in the read buffer) and must not differ from them on
+// any input: signs, digit runs of any length, values past every type's range.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -105,7 +107,10 @@ const char* const kTokens[] = {
     " ", "  ", "         ", "\n", "\n", "\t", "\r", "\v", "\f", kNulToken,
     "\x01", "\xa0", "\xff", "+", "-", "0", "7", "42", "12345678", "123456789", "4294967296",
     "9999999999", "99999999999", "18446744073709551615", "18446744073709551616",
-    "999999999999999999999", "2147483647", "2147483648", "-1", "-1000000", "+5", "cpu", "cpu0",
+    "999999999999999999999", "2147483647", "2147483648", "-1", "-1000000", "+5", "-2147483648",
+    "-2147483649", "4294967295", "4294967302", "9223372036854775807", "9223372036854775808",
+    "-9223372036854775808", "-9223372036854775809", "-18446744073709551615",
+    "-18446744073709551616", "0000000000000000000000001", "cpu", "cpu0",
     "cpu3", "cpu4", "cpu7", "cpu8", "cpu10", "cp", "c", "cpux", "domain0", "intr", "ctxt",
     "version 15", "timestamp 4295103421", "abc", "x",
 };
@@ -114,6 +119,13 @@ std::string random_text(std::mt19937_64& g, size_t max_tokens) {
     std::string s;
     const size_t n = g() % (max_tokens + 1);
     for (size_t i = 0; i < n; ++i) {
+        if (g() % 50 == 0) {
+            // A run of digits around the length past which glibc's scanf
+            // moves its buffer to the heap, or far beyond it.
+            const size_t length = g() % 2 ? 1000 + g() % 60 : g() % 3000;
+            s += std::string(length, static_cast<char>('0' + g() % 10));
+            continue;
+        }
         const char* token = kTokens[g() % (sizeof(kTokens) / sizeof(kTokens[0]))];
         if (token == kNulToken) {
             s.push_back('\0');
@@ -277,12 +289,6 @@ TEST(ScanEquivalence, ScansMatchSscanfOnEveryShortString) {
                                             ref_name, &ref_v[0], &ref_v[1], &ref_v[2], &ref_v[3],
                                             &ref_v[4], &ref_v[5], &ref_v[6]);
                     const int got = scan_word_unsigned(t.c_str(), 4, name, width, 7, v);
-                    if (got == scan_declined) {
-                        // Declined: nothing may have been stored.
-                        ASSERT_STREQ(name, "zzzz");
-                        for (int i = 0; i < 7; ++i) ASSERT_EQ(v[i], 1000u + i);
-                        continue;
-                    }
                     ASSERT_EQ(got, ref);
                     ASSERT_STREQ(name, ref_name);
                     for (int i = 0; i < 7; ++i) ASSERT_EQ(v[i], ref_v[i]);
@@ -292,17 +298,158 @@ TEST(ScanEquivalence, ScansMatchSscanfOnEveryShortString) {
     }
 }
 
-TEST(ScanEquivalence, ThePlainFormsAreNeverDeclined) {
-    char name[5];
-    unsigned long long v[7];
-    EXPECT_EQ(scan_word_unsigned("cpu4 8787 12 3410 61234 17 320 98 0 0 0\n", 4, name, 0, 7, v), 8);
-    EXPECT_EQ(scan_word_unsigned("cpu  18446744073709551 1 2 3 4 5 6\n", 4, name, 0, 7, v), 8);
-    EXPECT_EQ(scan_word_unsigned("cpu7 123456789 1 2 3 4 5 6\n", 4, name, 8, 7, v), 8);
-    EXPECT_EQ(scan_word_unsigned("intr 46913855 0 0 0 0 0 0\n", 4, name, 0, 7, v), 8);
-    int cpu;
-    EXPECT_EQ(scan_int("6\n", &cpu), 1);
-    long long clock;
-    EXPECT_EQ(scan_signed64("710000000\n", 10, &clock), 1);
+// ---- each scan on its own, against sscanf with the same format: numbers
+// made of white space, a sign, zeros and digits, runs of every length up to
+// far past a thousand characters, and what follows them
+
+const char* const kAfterNumber[] = {"", "\n", " 17", "x", "\xa0", "-3", "+", " -", "\x01"};
+const char* const kDigitRuns[] = {
+    "0", "7", "2147483647", "2147483648", "4294967295", "4294967296", "4294967302",
+    "9223372036854775807", "9223372036854775808", "18446744073709551615",
+    "18446744073709551616", "99999999999999999999999",
+};
+
+std::string random_number(std::mt19937_64& g) {
+    std::string s(g() % 3, " \t\n"[g() % 3]);
+    switch (g() % 4) {
+        case 0: s += '-'; break;
+        case 1: s += '+'; break;
+        default: break;
+    }
+    if (g() % 3 == 0) s += std::string(g() % 4 == 0 ? 1000 + g() % 40 : g() % 30, '0');
+    switch (g() % 4) {
+        case 0: s += kDigitRuns[g() % (sizeof(kDigitRuns) / sizeof(kDigitRuns[0]))]; break;
+        case 1: {
+            const size_t length = g() % 2 ? 1015 + g() % 20 : g() % 5000;
+            for (size_t i = 0; i < length; ++i) s += static_cast<char>('0' + g() % 10);
+            break;
+        }
+        case 2: s += std::to_string(g() % 100000); break;
+        default: break;  // no digit at all
+    }
+    s += kAfterNumber[g() % (sizeof(kAfterNumber) / sizeof(kAfterNumber[0]))];
+    if (g() % 4 == 0) s += " " + std::to_string(g());
+    return s;
+}
+
+void expect_scans_match(const std::string& t) {
+    SCOPED_TRACE(::testing::PrintToString(t.substr(0, 120)) + " (" + std::to_string(t.size()) +
+                 " bytes)");
+    const char* text = t.c_str();
+    {
+        int ref = 4444, got = 4444;
+        const int ref_n = sscanf(text, "%d", &ref);
+        ASSERT_EQ(scan_int(text, 0, &got), ref_n) << "%d";
+        ASSERT_EQ(got, ref) << "%d";
+        for (int width = 1; width <= 3; ++width) {
+            char format[16];
+            snprintf(format, sizeof(format), "%%0%dd", width);
+            ref = got = 4444;
+            const int n = sscanf(text, format, &ref);
+            ASSERT_EQ(scan_int(text, width, &got), n) << format;
+            ASSERT_EQ(got, ref) << format;
+        }
+    }
+    for (int width = 0; width <= 22; ++width) {
+        char signed_format[16], unsigned_format[16], pair_format[32];
+        if (width == 0) {
+            snprintf(signed_format, sizeof(signed_format), "%%lld");
+            snprintf(unsigned_format, sizeof(unsigned_format), "%%llu");
+            snprintf(pair_format, sizeof(pair_format), "%%llu %%llu");
+        } else {
+            snprintf(signed_format, sizeof(signed_format), "%%%dlld", width);
+            snprintf(unsigned_format, sizeof(unsigned_format), "%%%dllu", width);
+            snprintf(pair_format, sizeof(pair_format), "%%%dllu %%%dllu", width, width);
+        }
+        long long ref_q = 55, q = 55;
+        const int ref_qn = sscanf(text, signed_format, &ref_q);
+        ASSERT_EQ(scan_signed64(text, width, &q), ref_qn) << signed_format;
+        ASSERT_EQ(q, ref_q) << signed_format;
+        unsigned long long ref_u[2] = {66, 77}, u[2] = {66, 77};
+        const int ref_un = sscanf(text, pair_format, &ref_u[0], &ref_u[1]);
+        ASSERT_EQ(scan_unsigned(text, width, 2, u), ref_un) << pair_format;
+        ASSERT_EQ(u[0], ref_u[0]) << pair_format;
+        ASSERT_EQ(u[1], ref_u[1]) << pair_format;
+        ref_u[0] = u[0] = 88;
+        ASSERT_EQ(scan_unsigned(text, width, 1, u), sscanf(text, unsigned_format, &ref_u[0]))
+            << unsigned_format;
+        ASSERT_EQ(u[0], ref_u[0]) << unsigned_format;
+    }
+    char ref_word[6] = "zzzzz", word[6] = "zzzzz";
+    ASSERT_EQ(scan_word(text, 5, word), sscanf(text, "%05s", ref_word)) << "%05s";
+    ASSERT_STREQ(word, ref_word) << "%05s";
+    for (int width : {0, 8}) {
+        const std::string line = "cpu4 " + t;
+        char ref_name[6] = "zzzz", name[6] = "zzzz";
+        unsigned long long ref_v[7], v[7];
+        for (int i = 0; i < 7; ++i) ref_v[i] = v[i] = 1000 + i;
+        const int ref =
+            width == 0 ? sscanf(line.c_str(), "%4s %llu %llu %llu %llu %llu %llu %llu", ref_name,
+                                &ref_v[0], &ref_v[1], &ref_v[2], &ref_v[3], &ref_v[4], &ref_v[5],
+                                &ref_v[6])
+                       : sscanf(line.c_str(), "%4s %8llu %8llu %8llu %8llu %8llu %8llu %8llu",
+                                ref_name, &ref_v[0], &ref_v[1], &ref_v[2], &ref_v[3], &ref_v[4],
+                                &ref_v[5], &ref_v[6]);
+        ASSERT_EQ(scan_word_unsigned(line.c_str(), 4, name, width, 7, v), ref) << width;
+        ASSERT_STREQ(name, ref_name);
+        for (int i = 0; i < 7; ++i) ASSERT_EQ(v[i], ref_v[i]) << "field " << i;
+    }
+}
+
+TEST(ScanEquivalence, EachScanMatchesSscanfOnSignsLongRunsAndOverflow) {
+    std::mt19937_64 g(21);
+    for (int i = 0; i < 20000; ++i) {
+        std::string t = random_number(g);
+        if (g() % 3 == 0) t += " " + random_number(g);
+        expect_scans_match(t);
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+}
+
+// What glibc's scanf gives past each type's range, spelt out for both ABIs
+// the library is built for: "%d" converts in long (64 bits on x86-64, 32 on
+// 32-bit ARM) and keeps the low 32 bits of that long; "%llu" takes a sign and
+// negates modulo 2^64, and holds a magnitude past 2^64 - 1 at its maximum.
+TEST(ScanEquivalence, OverflowGivesTheCLibrarysValuesOnBothWordSizes) {
+    constexpr bool kLong64 = sizeof(long) == 8;
+    const std::string k1023(1023, '7');
+    struct overflow_case {
+        std::string text;
+        int int_value;  // "%d"
+        long long signed64;  // "%lld"
+        unsigned long long unsigned64;  // "%llu"
+    } const cases[] = {
+        {"2147483647", INT32_MAX, 2147483647LL, 2147483647ULL},
+        {"2147483648", kLong64 ? INT32_MIN : INT32_MAX, 2147483648LL, 2147483648ULL},
+        {"-2147483648", INT32_MIN, -2147483648LL, 18446744071562067968ULL},
+        {"-2147483649", kLong64 ? INT32_MAX : INT32_MIN, -2147483649LL, 18446744071562067967ULL},
+        {"4294967302", kLong64 ? 6 : INT32_MAX, 4294967302LL, 4294967302ULL},
+        {"9223372036854775807", kLong64 ? -1 : INT32_MAX, INT64_MAX, 9223372036854775807ULL},
+        {"9223372036854775808", kLong64 ? -1 : INT32_MAX, INT64_MAX, 9223372036854775808ULL},
+        {"-9223372036854775808", kLong64 ? 0 : INT32_MIN, INT64_MIN, 9223372036854775808ULL},
+        {"-9223372036854775809", kLong64 ? 0 : INT32_MIN, INT64_MIN, 9223372036854775807ULL},
+        {"18446744073709551616", kLong64 ? -1 : INT32_MAX, INT64_MAX, UINT64_MAX},
+        {"-18446744073709551615", kLong64 ? 0 : INT32_MIN, INT64_MIN, 1},
+        {"-18446744073709551616", kLong64 ? 0 : INT32_MIN, INT64_MIN, UINT64_MAX},
+        {"-5", -5, -5, UINT64_MAX - 4},
+        {k1023, kLong64 ? -1 : INT32_MAX, INT64_MAX, UINT64_MAX},
+        {"-" + k1023, kLong64 ? 0 : INT32_MIN, INT64_MIN, UINT64_MAX},
+        {"+" + std::string(1500, '0') + "42", 42, 42, 42},
+    };
+    for (const overflow_case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        int i = 0, ref_i = 0;
+        long long q = 0;
+        unsigned long long u = 0;
+        ASSERT_EQ(sscanf(c.text.c_str(), "%d", &ref_i), 1);
+        EXPECT_EQ(ref_i, c.int_value) << "the C library's own \"%d\"";
+        EXPECT_EQ(scan_int(c.text.c_str(), 0, &i), 1);
+        EXPECT_EQ(i, c.int_value);
+        EXPECT_EQ(scan_signed64(c.text.c_str(), 0, &q), 1);
+        EXPECT_EQ(q, c.signed64);
+        EXPECT_EQ(scan_unsigned(c.text.c_str(), 0, 1, &u), 1);
+        EXPECT_EQ(u, c.unsigned64);
+    }
 }
 
 TEST(ScanEquivalence, LineParsersMatchTheReferenceInMemory) {

@@ -21,6 +21,7 @@
 #include "detect/detector_state.h"
 #include "os/node_file.h"
 #include "platform/platform_profile.h"
+#include "sampling/node_reader.h"
 #include "sampling/sampling.h"
 #include "tests/support/counting_allocator.h"
 #include "tests/support/fixture_root.h"
@@ -222,6 +223,76 @@ TEST(TickResources, NoAllocationAndNoDescriptorLeftOnAnyTick) {
             EXPECT_EQ(testing::g_reports.capacity(), capacity);
             const bool completes = p.completes && !v.ends;
             EXPECT_EQ(g_detector.history_pos != history_pos, completes);
+        }
+    }
+}
+
+// ---- digit runs of any length, with or without a sign, in every numeric
+// node: glibc's scanf would gather a run of a thousand characters or more in
+// a buffer on the heap; the library's scans keep no copy of a run.
+
+const std::string k1023Digits(1023, '7');
+
+struct digit_run {
+    const char* what;
+    std::string bytes;
+};
+
+const digit_run kDigitRuns[] = {
+    {"1,023 digits", k1023Digits + "\n"},
+    {"minus and 1,023 digits", "-" + k1023Digits + "\n"},
+    {"plus and 1,023 digits", "+" + k1023Digits + "\n"},
+    {"minus, 1,100 zeros and a CPU", "-" + std::string(1100, '0') + "6\n"},
+    {"1,024 digits", k1023Digits + "7\n"},
+    // The longest node taken as it stands; a page or more is shortened first.
+    {"a page less one of digits", std::string(kNodePageSize - 1, '9')},
+    {"a sign and a page less two of digits", "-" + std::string(kNodePageSize - 2, '3')},
+    {"past a page", "-" + std::string(3 * kNodePageSize, '8') + "\n"},
+};
+
+TEST(TickResources, LongDigitRunsInAnyNodeAllocateNothing) {
+    shared_root();
+    testing::g_reports.reserve(64);
+    // Boards that read the heavy-task node: an eight-CPU one, the chip family
+    // and a four-CPU one.
+    const platform_setup* boards[] = {&kPlatforms[1], &kPlatforms[4], &kPlatforms[0]};
+    for (const platform_setup* p : boards) {
+        for (const digit_run& run : kDigitRuns) {
+            const std::function<void(const platform_setup&)> changes[] = {
+                [&run](const platform_setup&) { shared_root().write(kHeavyTaskNode, run.bytes); },
+                [&run](const platform_setup& b) { shared_root().write(b.clock_node, run.bytes); },
+                [&run](const platform_setup& b) {
+                    shared_root().write(b.load_node, run.bytes + " " + run.bytes);
+                },
+                [&run](const platform_setup& b) { shared_root().write(b.cpufreq_node, run.bytes); },
+                [&run](const platform_setup&) {
+                    shared_root().write(kProcStat, "cpu4 " + run.bytes + " " + proc_stat());
+                },
+                [&run](const platform_setup&) {
+                    shared_root().write(kSchedstat, "cpu0 " + run.bytes + testing::schedstat(8));
+                },
+                [&run](const platform_setup& b) { write_everywhere(b, run.bytes); },
+            };
+            const char* const where[] = {"heavy-task node", "GPU clock", "GPU load",
+                                         "CPU frequency", "/proc/stat", "/proc/schedstat",
+                                         "every node"};
+            for (size_t i = 0; i < sizeof(where) / sizeof(where[0]); ++i) {
+                SCOPED_TRACE(std::string(p->name) + ": " + run.what + " in " + where[i]);
+                lay_device(*p);
+                changes[i](*p);
+                const int32_t history_pos = g_detector.history_pos;
+                long allocations;
+                {
+                    quiet_stdout quiet;
+                    const long before = testing::allocation_count();
+                    for (int tick = 0; tick < 20; ++tick) load_detect_task();
+                    allocations = testing::allocation_count() - before;
+                }
+                EXPECT_EQ(allocations, 0) << "heap allocations over 20 ticks";
+                if (i == 0) {
+                    EXPECT_EQ(g_detector.history_pos, history_pos + 20) << "every tick completes";
+                }
+            }
         }
     }
 }
