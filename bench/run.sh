@@ -12,10 +12,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 
-sh scripts/setup.sh
-for tool in strace; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "bench: $tool is missing: apt-get install $tool" >&2; exit 1; }
-done
+sh scripts/setup.sh host bench
 
 cmake --preset bench >/dev/null
 cmake --build --preset bench

@@ -7,6 +7,7 @@
 #   sh scripts/setup.sh [host]       and the host suite's tests and benchmarks
 #   sh scripts/setup.sh hardening    and what scripts/hardening.sh needs
 #   sh scripts/setup.sh all          every group the test command (scripts/test.sh) needs
+#   sh scripts/setup.sh bench        what bench/run.sh needs beside the host group
 #   sh scripts/setup.sh fresh        what scripts/fresh-machine.sh needs on the machine it runs on
 #
 # Groups add up: host includes run, hardening includes host. A group added
@@ -65,6 +66,11 @@ android-liblog-dev:armhf
 zlib1g:armhf
 "
 
+# bench/run.sh: the system-call count (bench/syscalls.sh).
+BENCH_PACKAGES="
+strace
+"
+
 # scripts/fresh-machine.sh: the tool that makes a minimal Debian root.
 FRESH_PACKAGES="
 mmdebstrap
@@ -81,8 +87,9 @@ for group in ${*:-host}; do
             wanted="$wanted $RUN_PACKAGES $TEST_PACKAGES $HARDENING_PACKAGES $ARMHF_PACKAGES"
             armhf=yes
             ;;
+        bench) wanted="$wanted $BENCH_PACKAGES" ;;
         fresh) wanted="$wanted $FRESH_PACKAGES" ;;
-        *) echo "setup: unknown group '$group' (run, host, hardening, all, fresh)" >&2; exit 2 ;;
+        *) echo "setup: unknown group '$group' (run, host, hardening, all, bench, fresh)" >&2; exit 2 ;;
     esac
 done
 
