@@ -52,10 +52,32 @@ piece_word word_of_piece(const char* p, size_t n, platform_kind kind) {
     return word_counts(word, kind) ? WORD_COUNTS : WORD_OTHER;
 }
 
+// A piece that does not start its line, on the common path. In the kernel's
+// lines every such piece begins with a digit, or with one blank and a digit:
+// a word that does not count, whatever the kind. Any other piece is decided
+// as the exact form decides it.
+piece_word later_piece_word(const char* p, size_t n, platform_kind kind) {
+#ifndef ZELM_SCAN_SELFCHECK_FAULT
+    if (node_scan::is_digit(static_cast<unsigned char>(p[0]))) return WORD_OTHER;
+#else
+    // Wrong on purpose, for the self-check: a piece without a word is taken
+    // for one that does not count.
+    if (!node_scan::is_digit(static_cast<unsigned char>(p[0]))) return WORD_OTHER;
+#endif
+    if (n > 1 && p[0] == ' ' && node_scan::is_digit(static_cast<unsigned char>(p[1]))) {
+        return WORD_OTHER;
+    }
+    return word_of_piece(p, n, kind);
+}
+
 // The kernel lists one "cpuN ..." line per online CPU; a line longer than a
 // piece arrives in several, each scanned on its own. A piece without a word
-// keeps the word of the piece before.
-int32_t scan_schedstat(line_reader* reader, platform_kind kind) {
+// keeps the word of the piece before. The count and whether the last word
+// counted are all that carries from piece to piece, so the common path
+// (`fast`) needs no second scan: it decides the plain pieces of a line lying
+// whole in the reader's buffer at a glance and every other piece exactly as
+// the exact form (`fast` false) does, with the same state.
+int32_t scan_schedstat(line_reader* reader, platform_kind kind, bool fast) {
     int32_t cap;
     if (kind == PLATFORM_FOUR_CPU) {
         cap = 4;
@@ -106,7 +128,8 @@ int32_t scan_schedstat(line_reader* reader, platform_kind kind) {
         size_t off = 0;
         while (off < length && count < cap) {
             const size_t n = length - off < kPieceMax ? length - off : kPieceMax;
-            const piece_word w = word_of_piece(data + off, n, kind);
+            const piece_word w = fast && off > 0 ? later_piece_word(data + off, n, kind)
+                                                 : word_of_piece(data + off, n, kind);
             if (w != WORD_NONE) last_counts = w == WORD_COUNTS;
             if (last_counts) ++count;
             off += n;
@@ -136,7 +159,14 @@ int32_t parse_schedstat(const char* data, size_t length, platform_kind kind) {
     if (length > kSchedstatReadCap) length = kSchedstatReadCap;
     line_reader reader;
     line_reader_from_memory(&reader, data, length);
-    return scan_schedstat(&reader, kind);
+    return scan_schedstat(&reader, kind, true);
+}
+
+int32_t parse_schedstat_exact(const char* data, size_t length, platform_kind kind) {
+    if (length > kSchedstatReadCap) length = kSchedstatReadCap;
+    line_reader reader;
+    line_reader_from_memory(&reader, data, length);
+    return scan_schedstat(&reader, kind, false);
 }
 
 int32_t parse_heavy_task_cpu(const char* data, size_t length) {
@@ -151,7 +181,7 @@ int32_t count_online_cores() {
         write_schedstat_failure();
         return -1;
     }
-    int32_t count = scan_schedstat(&reader, g_profile.kind);
+    int32_t count = scan_schedstat(&reader, g_profile.kind, true);
     line_reader_close(&reader);
     return count;
 }
