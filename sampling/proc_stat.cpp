@@ -170,10 +170,9 @@ bool fast_proc_stat(const char* data, size_t length, bool input_ends, platform_k
             s += 3;
             cpu_name = true;
             digit = '\0';  // the summary line "cpu"
-            if (*s != '\0' && !is_space(*s)) {
-                if (!is_ascii(*s)) return false;
-                digit = *s++;
-            }
+            // A fourth byte outside ASCII gives no slot, whether the C
+            // library takes it into the name or for a blank after "cpu".
+            if (*s != '\0' && !is_space(*s)) digit = *s++;
             if (!digit_has_slot(kind, digit)) {
                 known = false;  // not stored: its counters are not scanned
                 continue;
@@ -202,8 +201,7 @@ bool fast_proc_stat(const char* data, size_t length, bool input_ends, platform_k
         } else {
             slot = digit - (kind == PLATFORM_FOUR_CPU ? '0' : '4');
         }
-        if (slot >= 0) {
-            if (!known) return false;
+        if (slot >= 0) {  // a name with a slot always comes with its counters known
             unsigned long long total = 0;  // wraps modulo 2^64
             for (unsigned long long counter : v) total += counter;
             out[slot].idle = v[3];
