@@ -16,6 +16,7 @@ namespace {
 constexpr char kSchedstat[] = "/proc/schedstat";
 constexpr char kHeavyTaskNode[] = "/sys/class/ulk/ulk_heavy_cpu/heavy_task_cpu";
 constexpr int kReadSize = 10;  // each piece is at most 9 bytes
+constexpr size_t kPieceMax = kReadSize - 1;
 constexpr size_t kPieceBufferSize = 20;
 constexpr int32_t kHeavyTaskUnknown = 4;  // passes every floor
 
@@ -52,31 +53,37 @@ piece_word word_of_piece(const char* p, size_t n, platform_kind kind) {
     return word_counts(word, kind) ? WORD_COUNTS : WORD_OTHER;
 }
 
-// A piece that does not start its line, on the common path. In the kernel's
-// lines every such piece begins with a digit, or with one blank and a digit:
-// a word that does not count, whatever the kind. Any other piece is decided
-// as the exact form decides it.
-piece_word later_piece_word(const char* p, size_t n, platform_kind kind) {
+// The common path: in the kernel's lines every piece but a line's first
+// begins with a digit, or with one blank and a digit, a word that does not
+// count whatever the kind. Takes such pieces of the line [data, data +
+// length) from `off` on, up to the first of another shape (left to the exact
+// form), and returns where they end.
+size_t skip_plain_pieces(const char* data, size_t off, size_t length, bool* last_counts) {
+    while (off < length) {
+        const char* p = data + off;
+        const size_t n = length - off < kPieceMax ? length - off : kPieceMax;
+        const bool plain = node_scan::is_digit(static_cast<unsigned char>(p[0])) ||
+                           (n > 1 && p[0] == ' ' && node_scan::is_digit(static_cast<unsigned char>(p[1])));
 #ifndef ZELM_SCAN_SELFCHECK_FAULT
-    if (node_scan::is_digit(static_cast<unsigned char>(p[0]))) return WORD_OTHER;
+        if (!plain) return off;
 #else
-    // Wrong on purpose, for the self-check: a piece without a word is taken
-    // for one that does not count.
-    if (!node_scan::is_digit(static_cast<unsigned char>(p[0]))) return WORD_OTHER;
+        // Wrong on purpose, for the self-check: a piece without a word is
+        // taken for one that does not count.
+        if (!plain && !node_scan::is_space(static_cast<unsigned char>(p[0]))) return off;
 #endif
-    if (n > 1 && p[0] == ' ' && node_scan::is_digit(static_cast<unsigned char>(p[1]))) {
-        return WORD_OTHER;
+        *last_counts = false;
+        off += n;
     }
-    return word_of_piece(p, n, kind);
+    return off;
 }
 
 // The kernel lists one "cpuN ..." line per online CPU; a line longer than a
 // piece arrives in several, each scanned on its own. A piece without a word
 // keeps the word of the piece before. The count and whether the last word
 // counted are all that carries from piece to piece, so the common path
-// (`fast`) needs no second scan: it decides the plain pieces of a line lying
-// whole in the reader's buffer at a glance and every other piece exactly as
-// the exact form (`fast` false) does, with the same state.
+// (`fast`) never needs to scan again: it takes the plain pieces of a line
+// lying whole in the reader's buffer at a glance, and every other piece
+// exactly as the exact form (`fast` false) does, with the same state.
 int32_t scan_schedstat(line_reader* reader, platform_kind kind, bool fast) {
     int32_t cap;
     if (kind == PLATFORM_FOUR_CPU) {
@@ -86,7 +93,6 @@ int32_t scan_schedstat(line_reader* reader, platform_kind kind, bool fast) {
     } else {
         return 0;  // no count rule: nothing is read
     }
-    constexpr size_t kPieceMax = kReadSize - 1;
     int32_t count = 0;
     bool last_counts = false;  // the word starts empty
     while (count < cap) {
@@ -128,11 +134,11 @@ int32_t scan_schedstat(line_reader* reader, platform_kind kind, bool fast) {
         size_t off = 0;
         while (off < length && count < cap) {
             const size_t n = length - off < kPieceMax ? length - off : kPieceMax;
-            const piece_word w = fast && off > 0 ? later_piece_word(data + off, n, kind)
-                                                 : word_of_piece(data + off, n, kind);
+            const piece_word w = word_of_piece(data + off, n, kind);
             if (w != WORD_NONE) last_counts = w == WORD_COUNTS;
             if (last_counts) ++count;
             off += n;
+            if (fast && count < cap) off = skip_plain_pieces(data, off, length, &last_counts);
         }
         line_reader_skip(reader, off);
     }
