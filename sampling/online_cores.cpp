@@ -62,14 +62,16 @@ size_t skip_plain_pieces(const char* data, size_t off, size_t length, bool* last
     while (off < length) {
         const char* p = data + off;
         const size_t n = length - off < kPieceMax ? length - off : kPieceMax;
-        const bool plain = node_scan::is_digit(static_cast<unsigned char>(p[0])) ||
-                           (n > 1 && p[0] == ' ' && node_scan::is_digit(static_cast<unsigned char>(p[1])));
+        const unsigned char first = static_cast<unsigned char>(p[0]);
+        const bool plain = node_scan::is_digit(first) ||
+                           (first == ' ' && n > 1 &&
+                            node_scan::is_digit(static_cast<unsigned char>(p[1])));
 #ifndef ZELM_SCAN_SELFCHECK_FAULT
         if (!plain) return off;
 #else
         // Wrong on purpose, for the self-check: a piece without a word is
         // taken for one that does not count.
-        if (!plain && !node_scan::is_space(static_cast<unsigned char>(p[0]))) return off;
+        if (!plain && !node_scan::is_space(first)) return off;
 #endif
         *last_counts = false;
         off += n;

@@ -310,16 +310,18 @@ TEST(ScanEquivalence, ThePlainFormsAreNeverDeclined) {
 void expect_schedstat_parsers_match(const std::string& data) {
     SCOPED_TRACE(::testing::PrintToString(data.substr(0, 300)));
     for (platform_kind kind : kKinds) {
+        SCOPED_TRACE(::testing::Message() << "kind " << static_cast<int>(kind));
         const int32_t count = parse_schedstat(data.data(), data.size(), kind);
         ASSERT_EQ(count, parse_schedstat_exact(data.data(), data.size(), kind))
-            << "kind " << static_cast<int>(kind) << ": the common path and the exact form differ (schedstat)";
-        ASSERT_EQ(count, reference_schedstat(data, kind)) << "kind " << static_cast<int>(kind);
+            << "the common path and the exact form differ (schedstat)";
+        ASSERT_EQ(count, reference_schedstat(data, kind));
     }
 }
 
 void expect_proc_stat_parsers_match(const std::string& data) {
     SCOPED_TRACE(::testing::PrintToString(data.substr(0, 300)));
     for (platform_kind kind : kKinds) {
+        SCOPED_TRACE(::testing::Message() << "kind " << static_cast<int>(kind));
         core_sample ref[4], exact[4], got[4];
         for (int s = 0; s < 4; ++s) ref[s] = exact[s] = got[s] = core_sample{11u + s, 22u + s};
         const int stored = parse_proc_stat(data.data(), data.size(), kind, got);
@@ -328,12 +330,11 @@ void expect_proc_stat_parsers_match(const std::string& data) {
         for (int s = 0; s < 4; ++s) {
             same = same && got[s].idle == exact[s].idle && got[s].total == exact[s].total;
         }
-        ASSERT_TRUE(same) << "kind " << static_cast<int>(kind)
-                          << ": the common path and the exact form differ (proc_stat)";
-        ASSERT_EQ(stored, reference_proc_stat(data, kind, ref)) << "kind " << static_cast<int>(kind);
+        ASSERT_TRUE(same) << "the common path and the exact form differ (proc_stat)";
+        ASSERT_EQ(stored, reference_proc_stat(data, kind, ref));
         for (int s = 0; s < 4; ++s) {
-            ASSERT_EQ(got[s].idle, ref[s].idle) << "kind " << static_cast<int>(kind) << " slot " << s;
-            ASSERT_EQ(got[s].total, ref[s].total) << "kind " << static_cast<int>(kind) << " slot " << s;
+            ASSERT_EQ(got[s].idle, ref[s].idle) << "slot " << s;
+            ASSERT_EQ(got[s].total, ref[s].total) << "slot " << s;
         }
     }
 }
@@ -418,7 +419,9 @@ std::string random_stat_like_node(std::mt19937_64& g) {
                 s += "cpu" + std::to_string(cpu) + counters(g, schedstat ? 9 : 10) + "\n";
             }
             if (schedstat) {
-                for (int d = 0; d < 2; ++d) s += "domain" + std::to_string(d) + " ff" + counters(g, 36) + "\n";
+                for (int d = 0; d < 2; ++d) {
+                    s += "domain" + std::to_string(d) + " ff" + counters(g, 36) + "\n";
+                }
             }
         }
     }
@@ -456,7 +459,8 @@ std::vector<std::string> awkward_shapes() {
         "cpu4 1 2 3 4 5 6 7\ncpu7",
         "  cpu4 1 2 3 4 5 6 7\n\t cpu5 1 2 3 4 5 6 7\n",
         "cpu10 1 2 3 4 5 6 7\ncpu4 8 8 8 8 8 8 8\n",
-        "domain0 ff 1 2 3\ncpu0 0 0 0\ncpu1 0 0 0 0 0 0 0 0 \ncpu2 0 0 2\n\n",  // schedstat
+        // schedstat: pieces without a word, words in a line's later pieces
+        "domain0 ff 1 2 3\ncpu0 0 0 0\ncpu1 0 0 0 0 0 0 0 0 \ncpu2 0 0 2\n\n",
         "cpu0 1 23\ncpu1 1 2 \ncpu2    1 cpu3 1\ncpu4 1 \xa0" "cpu5\n",
     };
 }
