@@ -53,6 +53,17 @@ piece_word word_of_piece(const char* p, size_t n, platform_kind kind) {
     return word_counts(word, kind) ? WORD_COUNTS : WORD_OTHER;
 }
 
+// The common path's first piece of a line: a line the kernel writes for a
+// CPU starts with "cpu" and its number, the word the piece form takes from
+// that piece. Any other piece is decided by word_of_piece.
+piece_word first_piece_word(const char* p, size_t n, platform_kind kind) {
+    if (n >= 4 && p[0] == 'c' && p[1] == 'p' && p[2] == 'u' &&
+        node_scan::is_digit(static_cast<unsigned char>(p[3]))) {
+        return word_counts(p, kind) ? WORD_COUNTS : WORD_OTHER;
+    }
+    return word_of_piece(p, n, kind);
+}
+
 // The common path: in the kernel's lines every piece but a line's first
 // begins with a digit, or with one blank and a digit, a word that does not
 // count whatever the kind. Takes such pieces of the line [data, data +
@@ -136,7 +147,8 @@ int32_t scan_schedstat(line_reader* reader, platform_kind kind, bool fast) {
         size_t off = 0;
         while (off < length && count < cap) {
             const size_t n = length - off < kPieceMax ? length - off : kPieceMax;
-            const piece_word w = word_of_piece(data + off, n, kind);
+            const piece_word w = fast && off == 0 ? first_piece_word(data, n, kind)
+                                                  : word_of_piece(data + off, n, kind);
             if (w != WORD_NONE) last_counts = w == WORD_COUNTS;
             if (last_counts) ++count;
             off += n;
