@@ -88,8 +88,9 @@ constexpr size_t kPieceMax = kReadSize - 1;
 bool is_space(char c) { return node_scan::is_space(static_cast<unsigned char>(c)); }
 bool is_ascii(char c) { return static_cast<unsigned char>(c) < 0x80; }
 
-// Whether a CPU digit has a slot on `kind` (on eight_cpu_platforms, while
-// slots are left). The kind's last CPU is always one of them.
+// Whether a line of this CPU digit is stored on `kind` (on
+// eight_cpu_platforms into the next slot, while one is left). The kind's last
+// CPU is always one of them.
 bool digit_has_slot(platform_kind kind, char digit) {
     if (kind == PLATFORM_FOUR_CPU) return digit >= '0' && digit <= '3';
     return digit >= '4' && digit <= '7';
