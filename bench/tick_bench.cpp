@@ -275,23 +275,27 @@ void trace_off() {
 }
 
 // The two line-structured parsers over the device's bytes in memory: what
-// the readings cost beyond their system calls.
-void bm_parse_proc_stat(benchmark::State& state, const bench_device* d) {
+// the readings cost beyond their system calls, on the common path and in the
+// exact piece-by-piece form alone.
+using proc_stat_parser = int (*)(const char*, size_t, platform_kind, core_sample*);
+using schedstat_parser = int32_t (*)(const char*, size_t, platform_kind);
+
+void bm_parse_proc_stat(benchmark::State& state, const bench_device* d, proc_stat_parser parse) {
     lay_device(*d, STAT_FIXTURE);
     const std::string data = testing::device_proc_stat(d->cpus);
     core_sample slots[4];
     for (auto _ : state) {
-        benchmark::DoNotOptimize(parse_proc_stat(data.data(), data.size(), g_profile.kind, slots));
+        benchmark::DoNotOptimize(parse(data.data(), data.size(), g_profile.kind, slots));
         benchmark::ClobberMemory();
     }
     state.counters["bytes"] = static_cast<double>(data.size());
 }
 
-void bm_parse_schedstat(benchmark::State& state, const bench_device* d) {
+void bm_parse_schedstat(benchmark::State& state, const bench_device* d, schedstat_parser parse) {
     lay_device(*d, STAT_FIXTURE);
     const std::string data = testing::device_schedstat(d->cpus);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(parse_schedstat(data.data(), data.size(), g_profile.kind));
+        benchmark::DoNotOptimize(parse(data.data(), data.size(), g_profile.kind));
     }
     state.counters["bytes"] = static_cast<double>(data.size());
 }
@@ -463,9 +467,15 @@ void register_all() {
     for (const bench_device& d : bench_devices()) {
         const bench_device* dp = &d;
         const std::string prefix = std::string("parse/") + d.name + "/";
-        add(prefix + "proc_stat", [=](benchmark::State& st) { bm_parse_proc_stat(st, dp); });
+        add(prefix + "proc_stat",
+            [=](benchmark::State& st) { bm_parse_proc_stat(st, dp, parse_proc_stat); });
+        add(prefix + "proc_stat_exact",
+            [=](benchmark::State& st) { bm_parse_proc_stat(st, dp, parse_proc_stat_exact); });
         if (d.counts_schedstat) {
-            add(prefix + "schedstat", [=](benchmark::State& st) { bm_parse_schedstat(st, dp); });
+            add(prefix + "schedstat",
+                [=](benchmark::State& st) { bm_parse_schedstat(st, dp, parse_schedstat); });
+            add(prefix + "schedstat_exact",
+                [=](benchmark::State& st) { bm_parse_schedstat(st, dp, parse_schedstat_exact); });
         }
     }
 }
@@ -601,15 +611,19 @@ class ratio_reporter : public benchmark::ConsoleReporter {
     void parse_table(std::ostream& out) const {
         char line[256];
         out << "parsers alone, over the node's bytes in memory (medians)\n";
-        snprintf(line, sizeof(line), "  %-11s %-29s %-15s %9s %9s\n", "device", "kind", "node", "ns",
-                 "bytes");
+        snprintf(line, sizeof(line), "  %-11s %-29s %-15s %9s %9s %9s\n", "device", "kind", "node",
+                 "ns", "bytes", "x exact");
         out << line;
         for (const std::string& name : g_names) {
             if (name.compare(0, 6, "parse/") != 0 || time(name) < 0) continue;
             std::string device, what;
             split(name, &device, &what);
-            snprintf(line, sizeof(line), "  %-11s %-29s %-15s %9.0f %9.0f\n", device.c_str(),
-                     kind_of(device), what.c_str(), time(name), counter(name, "bytes"));
+            // The common path against the exact form, timed in the same run.
+            const double exact = time(name + "_exact");
+            char ratio[16] = "";
+            if (exact > 0) snprintf(ratio, sizeof(ratio), "%.2f", time(name) / exact);
+            snprintf(line, sizeof(line), "  %-11s %-29s %-15s %9.0f %9.0f %9s\n", device.c_str(),
+                     kind_of(device), what.c_str(), time(name), counter(name, "bytes"), ratio);
             out << line;
         }
         out << "\n";

@@ -1,7 +1,8 @@
 // /proc/stat: any contents store counters only in the four slots (and, off
-// the kinds that read per-core counters, in none), the same counters whether
-// the bytes come from memory or from a node read in chunks, and give per-core
-// loads from 0 to 100 whose sum is at most 400.
+// the kinds that read per-core counters, in none), the same counters on the
+// common path as in the exact piece form and whether the bytes come from
+// memory or from a node read in chunks, and give per-core loads from 0 to 100
+// whose sum is at most 400.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -56,6 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         if (stored == 0) {
             FUZZ_CHECK(same_samples(slots.get(), untouched.get()), "kind %d: slots written", kind);
         }
+        // The common path gives what the exact piece form gives, slot for slot.
+        poison(untouched.get());
+        const int exact = parse_proc_stat_exact(data, size, kind, untouched.get());
+        FUZZ_CHECK(stored == exact && same_samples(slots.get(), untouched.get()),
+                   "kind %d: the common path and the exact form differ (%d and %d lines stored)",
+                   kind, stored, exact);
     }
 
     // The node read in chunks agrees with the bytes in memory; then the loads

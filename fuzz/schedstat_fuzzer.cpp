@@ -1,6 +1,7 @@
 // /proc/schedstat: any contents count at most 4 (four_cpu_platforms) or 8
-// (eight_cpu_platforms) online CPUs and none elsewhere, the same from memory
-// as from the node read in chunks.
+// (eight_cpu_platforms) online CPUs and none elsewhere, the same on the
+// common path as in the exact piece form, and from memory as from the node
+// read in chunks.
 #include <cstddef>
 #include <cstdint>
 
@@ -31,6 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         const int32_t count = parse_schedstat(data, size, kind);
         const int32_t cap = kind == PLATFORM_FOUR_CPU ? 4 : kind == PLATFORM_EIGHT_CPU ? 8 : 0;
         FUZZ_CHECK(count >= 0 && count <= cap, "kind %d: %d online CPUs", kind, count);
+        const int32_t exact = parse_schedstat_exact(data, size, kind);
+        FUZZ_CHECK(count == exact, "kind %d: the common path counts %d, the exact form %d", kind,
+                   count, exact);
 
         fuzz::reset_library_state();
         fuzz::select_platform(kBoardOfKind[k], "");

@@ -179,6 +179,8 @@ size_t line_reader_peek(line_reader* r, const char** data) {
 
 void line_reader_skip(line_reader* r, size_t n) { r->pos += n; }
 
+bool line_reader_input_ended(const line_reader* r) { return r->input_done; }
+
 size_t read_line_piece(line_reader* r, char* line, int size) {
     const size_t max = size > 1 ? static_cast<size_t>(size) - 1 : 0;
     size_t n = 0;

@@ -90,6 +90,10 @@ void line_reader_close(line_reader* reader);
 size_t line_reader_peek(line_reader* reader, const char** data);
 // Hands out `n` of the bytes that line_reader_peek showed.
 void line_reader_skip(line_reader* reader, size_t n);
+// True when the source holds no bytes beyond those the reader has: a memory
+// source, or a node whose end a read has shown. A scan that decides from the
+// bytes line_reader_peek showed whether a line is complete needs it.
+bool line_reader_input_ended(const line_reader* reader);
 
 // Stores in `line` the next piece of at most size - 1 bytes, stopping after a
 // newline, and a terminating NUL, as fgets does; NUL bytes of the input are

@@ -16,6 +16,7 @@ namespace {
 constexpr char kSchedstat[] = "/proc/schedstat";
 constexpr char kHeavyTaskNode[] = "/sys/class/ulk/ulk_heavy_cpu/heavy_task_cpu";
 constexpr int kReadSize = 10;  // each piece is at most 9 bytes
+constexpr size_t kPieceMax = kReadSize - 1;
 constexpr size_t kPieceBufferSize = 20;
 constexpr int32_t kHeavyTaskUnknown = 4;  // passes every floor
 
@@ -35,27 +36,60 @@ piece_word word_of_piece(const char* p, size_t n, platform_kind kind) {
     size_t i = 0;
     while (i < n && node_scan::is_space(static_cast<unsigned char>(p[i]))) ++i;
     if (i == n || p[i] == '\0') return WORD_NONE;
-    if (static_cast<unsigned char>(p[i]) >= 0x80) {
-        // Not plain ASCII: the C library scans it, as it always did.
-        char piece[kPieceBufferSize];
-        memcpy(piece, p, n);
-        piece[n] = '\0';
-        char word[6] = {};
-        if (scan_word(piece, 5, word) == EOF) return WORD_NONE;
-        return word_counts(word, kind) ? WORD_COUNTS : WORD_OTHER;
-    }
     // Only the word's first four bytes decide, and 'c', 'p', 'u' and the
     // digits are neither white space nor NUL: they are in the word when they
-    // are in the piece.
+    // are in the piece. (A word that starts outside ASCII is never one that
+    // counts.)
     char word[5] = {};
     for (size_t k = 0; k < 4 && i + k < n; ++k) word[k] = p[i + k];
     return word_counts(word, kind) ? WORD_COUNTS : WORD_OTHER;
 }
 
+// The common path's first piece of a line: a line the kernel writes for a
+// CPU starts with "cpu" and its number, the word the piece form takes from
+// that piece. Any other piece is decided by word_of_piece.
+piece_word first_piece_word(const char* p, size_t n, platform_kind kind) {
+    if (n >= 4 && p[0] == 'c' && p[1] == 'p' && p[2] == 'u' &&
+        node_scan::is_digit(static_cast<unsigned char>(p[3]))) {
+        return word_counts(p, kind) ? WORD_COUNTS : WORD_OTHER;
+    }
+    return word_of_piece(p, n, kind);
+}
+
+// The common path: in the kernel's lines every piece but a line's first
+// begins with a digit, or with one blank and a digit, a word that does not
+// count whatever the kind. Takes such pieces of the line [data, data +
+// length) from `off` on, up to the first of another shape (left to the exact
+// form), and returns where they end.
+size_t skip_plain_pieces(const char* data, size_t off, size_t length, bool* last_counts) {
+    while (off < length) {
+        const char* p = data + off;
+        const size_t n = length - off < kPieceMax ? length - off : kPieceMax;
+        const unsigned char first = static_cast<unsigned char>(p[0]);
+        const bool plain = node_scan::is_digit(first) ||
+                           (first == ' ' && n > 1 &&
+                            node_scan::is_digit(static_cast<unsigned char>(p[1])));
+#ifndef ZELM_SCAN_SELFCHECK_FAULT
+        if (!plain) return off;
+#else
+        // Wrong on purpose, for the self-check: a piece without a word is
+        // taken for one that does not count.
+        if (!plain && !node_scan::is_space(first)) return off;
+#endif
+        *last_counts = false;
+        off += n;
+    }
+    return off;
+}
+
 // The kernel lists one "cpuN ..." line per online CPU; a line longer than a
 // piece arrives in several, each scanned on its own. A piece without a word
-// keeps the word of the piece before.
-int32_t scan_schedstat(line_reader* reader, platform_kind kind) {
+// keeps the word of the piece before. The count and whether the last word
+// counted are all that carries from piece to piece, so the common path
+// (`fast`) never needs to scan again: it takes the plain pieces of a line
+// lying whole in the reader's buffer at a glance, and every other piece
+// exactly as the exact form (`fast` false) does, with the same state.
+int32_t scan_schedstat(line_reader* reader, platform_kind kind, bool fast) {
     int32_t cap;
     if (kind == PLATFORM_FOUR_CPU) {
         cap = 4;
@@ -64,7 +98,6 @@ int32_t scan_schedstat(line_reader* reader, platform_kind kind) {
     } else {
         return 0;  // no count rule: nothing is read
     }
-    constexpr size_t kPieceMax = kReadSize - 1;
     int32_t count = 0;
     bool last_counts = false;  // the word starts empty
     while (count < cap) {
@@ -106,10 +139,12 @@ int32_t scan_schedstat(line_reader* reader, platform_kind kind) {
         size_t off = 0;
         while (off < length && count < cap) {
             const size_t n = length - off < kPieceMax ? length - off : kPieceMax;
-            const piece_word w = word_of_piece(data + off, n, kind);
+            const piece_word w = fast && off == 0 ? first_piece_word(data, n, kind)
+                                                  : word_of_piece(data + off, n, kind);
             if (w != WORD_NONE) last_counts = w == WORD_COUNTS;
             if (last_counts) ++count;
             off += n;
+            if (fast && count < cap) off = skip_plain_pieces(data, off, length, &last_counts);
         }
         line_reader_skip(reader, off);
     }
@@ -136,7 +171,14 @@ int32_t parse_schedstat(const char* data, size_t length, platform_kind kind) {
     if (length > kSchedstatReadCap) length = kSchedstatReadCap;
     line_reader reader;
     line_reader_from_memory(&reader, data, length);
-    return scan_schedstat(&reader, kind);
+    return scan_schedstat(&reader, kind, true);
+}
+
+int32_t parse_schedstat_exact(const char* data, size_t length, platform_kind kind) {
+    if (length > kSchedstatReadCap) length = kSchedstatReadCap;
+    line_reader reader;
+    line_reader_from_memory(&reader, data, length);
+    return scan_schedstat(&reader, kind, false);
 }
 
 int32_t parse_heavy_task_cpu(const char* data, size_t length) {
@@ -151,7 +193,7 @@ int32_t count_online_cores() {
         write_schedstat_failure();
         return -1;
     }
-    int32_t count = scan_schedstat(&reader, g_profile.kind);
+    int32_t count = scan_schedstat(&reader, g_profile.kind, true);
     line_reader_close(&reader);
     return count;
 }

@@ -41,9 +41,19 @@ int32_t parse_heavy_task_cpu(const char* data, size_t length);
 // Returns the number of lines stored (at most 4 distinct slots are written).
 int parse_proc_stat(const char* data, size_t length, platform_kind kind, core_sample slots[4]);
 
+// The same reading in the exact piece-by-piece form alone, which
+// parse_proc_stat and the tick's reading give on every input: for tests and
+// fuzzers, which compare the two.
+int parse_proc_stat_exact(const char* data, size_t length, platform_kind kind,
+                          core_sample slots[4]);
+
 // /proc/schedstat, read in pieces of at most 9 bytes: the online CPUs, capped
 // at 4 (four_cpu_platforms) or 8 (eight_cpu_platforms); 0 on other kinds.
 int32_t parse_schedstat(const char* data, size_t length, platform_kind kind);
+
+// The same count in the exact piece-by-piece form alone (see
+// parse_proc_stat_exact).
+int32_t parse_schedstat_exact(const char* data, size_t length, platform_kind kind);
 
 // Load of one slot in percent (0 to 100) over the interval from `prev` to
 // `cur`, computed on the counters' low 32 bits modulo 2^32.

@@ -452,22 +452,187 @@ TEST(ScanEquivalence, OverflowGivesTheCLibrarysValuesOnBothWordSizes) {
     }
 }
 
+// The line parsers on `data`, on every kind: the common path against the
+// exact form alone, then against the reference.
+void expect_schedstat_parsers_match(const std::string& data) {
+    SCOPED_TRACE(::testing::PrintToString(data.substr(0, 300)));
+    for (platform_kind kind : kKinds) {
+        SCOPED_TRACE(::testing::Message() << "kind " << static_cast<int>(kind));
+        const int32_t count = parse_schedstat(data.data(), data.size(), kind);
+        ASSERT_EQ(count, parse_schedstat_exact(data.data(), data.size(), kind))
+            << "the common path and the exact form differ (schedstat)";
+        ASSERT_EQ(count, reference_schedstat(data, kind));
+    }
+}
+
+void expect_proc_stat_parsers_match(const std::string& data) {
+    SCOPED_TRACE(::testing::PrintToString(data.substr(0, 300)));
+    for (platform_kind kind : kKinds) {
+        SCOPED_TRACE(::testing::Message() << "kind " << static_cast<int>(kind));
+        core_sample ref[4], exact[4], got[4];
+        for (int s = 0; s < 4; ++s) ref[s] = exact[s] = got[s] = core_sample{11u + s, 22u + s};
+        const int stored = parse_proc_stat(data.data(), data.size(), kind, got);
+        const int exact_stored = parse_proc_stat_exact(data.data(), data.size(), kind, exact);
+        bool same = stored == exact_stored;
+        for (int s = 0; s < 4; ++s) {
+            same = same && got[s].idle == exact[s].idle && got[s].total == exact[s].total;
+        }
+        ASSERT_TRUE(same) << "the common path and the exact form differ (proc_stat)";
+        ASSERT_EQ(stored, reference_proc_stat(data, kind, ref));
+        for (int s = 0; s < 4; ++s) {
+            ASSERT_EQ(got[s].idle, ref[s].idle) << "slot " << s;
+            ASSERT_EQ(got[s].total, ref[s].total) << "slot " << s;
+        }
+    }
+}
+
+void expect_line_parsers_match(const std::string& data) {
+    expect_schedstat_parsers_match(data);
+    if (::testing::Test::HasFatalFailure()) return;
+    expect_proc_stat_parsers_match(data);
+}
+
 TEST(ScanEquivalence, LineParsersMatchTheReferenceInMemory) {
     std::mt19937_64 g(3);
     for (int i = 0; i < 6000; ++i) {
-        const std::string data = random_node(g);
-        SCOPED_TRACE(::testing::PrintToString(data.substr(0, 300)));
-        for (platform_kind kind : kKinds) {
-            ASSERT_EQ(parse_schedstat(data.data(), data.size(), kind), reference_schedstat(data, kind));
-            core_sample ref[4], got[4];
-            for (int s = 0; s < 4; ++s) ref[s] = got[s] = core_sample{11u + s, 22u + s};
-            ASSERT_EQ(parse_proc_stat(data.data(), data.size(), kind, got),
-                      reference_proc_stat(data, kind, ref));
-            for (int s = 0; s < 4; ++s) {
-                ASSERT_EQ(got[s].idle, ref[s].idle);
-                ASSERT_EQ(got[s].total, ref[s].total);
+        expect_line_parsers_match(random_node(g));
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+}
+
+// ---- the common path: nodes of the kernel's shape with one awkward line
+// here and there, where the fast scans must see what they cannot decide
+
+std::string counters(std::mt19937_64& g, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += " " + std::to_string(g() % (g() % 3 == 0 ? 1000 : 100000000));
+    return s;
+}
+
+// A line the kernel could write, or one of the shapes the piece form reads
+// in its own way.
+std::string stat_like_line(std::mt19937_64& g) {
+    const int cpu = static_cast<int>(g() % 10);
+    const std::string name = "cpu" + std::to_string(cpu);
+    switch (g() % 24) {
+        case 0: return "cpu " + counters(g, 10) + "\n";                // the summary line
+        case 1: return name + "\n";                                    // a name, no counters
+        case 2: return name + counters(g, 1 + g() % 6) + "\n";         // fewer than seven
+        case 3: return "\n";                                           // no word: handled again
+        case 4: return std::string(1 + g() % 12, " \t\r"[g() % 3]) + "\n";
+        case 5: {                                                      // one of 99 characters
+            std::string l = name + counters(g, 10);
+            l.resize(99, ' ');
+            if (g() % 2) l[98] = '7';
+            return l + "\n";
+        }
+        case 6: return name + counters(g, 30) + "\n";                  // longer than a piece
+        case 7: return "intr" + counters(g, 7 + g() % 40) + "\n";      // other words
+        case 8: return "ctxt" + counters(g, 1) + "\n";
+        case 9: return name + " +5" + counters(g, 9) + "\n";           // signs
+        case 10: return name + counters(g, 3) + " -1" + counters(g, 6) + "\n";
+        case 11: return name + counters(g, 2) + " 123456789012345678901" + counters(g, 6) + "\n";
+        case 12: return name + counters(g, 2) + " 1234567890123456789" + counters(g, 6) + "\n";
+        case 13: return name + std::string(1, '\0') + counters(g, 10) + "\n";  // a NUL
+        case 14: return name + counters(g, 3) + std::string(1, '\0') + counters(g, 6) + "\n";
+        case 15: return std::string(g() % 2 ? "\xa0" : "\xff") + name + counters(g, 10) + "\n";
+        case 16: return name + counters(g, 4) + " \xa0" + counters(g, 6) + "\n";
+        case 17: return "cpu" + std::to_string(10 + g() % 6) + counters(g, 10) + "\n";
+        case 18: return name + "x" + counters(g, 10) + "\n";
+        case 19: return std::string(1 + g() % 4, ' ') + name + counters(g, 10) + "\n";
+        case 20: return std::string(1, '\0') + name + counters(g, 10) + "\n";
+        case 21: return name + counters(g, 7 + g() % 4);              // no newline
+        default: return name + counters(g, 10) + "\n";                 // the kernel's line
+    }
+}
+
+// /proc/stat or /proc/schedstat of the kernel's shape: CPU lines in order
+// (some offline, some twice), the lines after them, and now and then one
+// line of another shape.
+std::string random_stat_like_node(std::mt19937_64& g) {
+    std::string s;
+    const bool schedstat = g() % 3 == 0;
+    if (schedstat) s += "version 15\ntimestamp 4316917443\n";
+    const int awkward_one_in = 2 + static_cast<int>(g() % 40);
+    if (!schedstat && g() % 2) s += "cpu " + counters(g, 10) + "\n";
+    const int cpus = 1 + static_cast<int>(g() % 12);
+    for (int cpu = 0; cpu < cpus; ++cpu) {
+        if (g() % 6 == 0) continue;  // offline
+        const int times = g() % 12 == 0 ? 2 : 1;
+        for (int t = 0; t < times; ++t) {
+            if (g() % awkward_one_in == 0) {
+                s += stat_like_line(g);
+            } else {
+                s += "cpu" + std::to_string(cpu) + counters(g, schedstat ? 9 : 10) + "\n";
+            }
+            if (schedstat) {
+                for (int d = 0; d < 2; ++d) {
+                    s += "domain" + std::to_string(d) + " ff" + counters(g, 36) + "\n";
+                }
             }
         }
+    }
+    if (g() % 2) s += "intr" + counters(g, 200) + "\nctxt 812437650\nbtime 1797955606\n";
+    if (g() % 4 == 0 && !s.empty()) s.pop_back();  // no newline at the end
+    if (g() % 8 == 0) s.resize(g() % (s.size() + 1));  // cut anywhere
+    return s;
+}
+
+// Each shape the piece form reads in its own way, after lines the common
+// path skips without scanning (the summary line, CPUs no slot uses, other
+// words), where only the exact form knows the fields they left.
+std::vector<std::string> awkward_shapes() {
+    const std::string full4 = "cpu4 1 2 3 4 5 6 7 8 9 10\n";
+    std::string line99 = "cpu5 11 12 13 14 15 16 17";
+    line99.resize(99, ' ');
+    line99[98] = '9';
+    line99 += "\n";
+    return {
+        "intr 1 2 3 4 5 6 7\ncpu4\ncpu5 1 2 3 4 5 6 7\ncpu7 1\n",    // a short slot line
+        "cpu  9 9 9 9 9 9 9 9\ncpu4 1 2\ncpu7 3 4 5 6 7 8 9\n",       // after the summary line
+        "cpu0 5 5 5 5 5 5 5\ncpu3\ncpu4 7\n",                         // after a CPU no slot uses
+        full4 + "\n" + full4 + "cpu7 1 1 1 1 1 1 1\n",                // a slot line handled twice
+        "intr 1 2 3\n\ncpu4 1 2 3 4 5 6 7\n\n\n\n\n\n",              // more than four slots
+        line99 + "cpu7 1 2 3 4 5 6 7\n",                              // a lone newline after 99
+        "ctxt 5\n" + line99,
+        std::string("cpu4 1 2 3\0 4 5 6 7\ncpu5 \0\n", 27),             // NULs
+        std::string("cpu4 1 2 3 4 5 6 7\n\0cpu5 1 2 3 4 5 6 7\n", 39),
+        "\xa0" "cpu4 1 2 3 4 5 6 7\ncpu4\xa0 1 2 3 4 5 6 7\n",          // outside ASCII
+        "cpu4 +1 2 3 4 5 6 7\ncpu5 1 -2 3 4 5 6 7\n",                  // signs
+        "cpu4 1 2 3 99999999999999999999 5 6 7\n",                    // past 19 digits
+        "cpu4 1 2 3 18446744073709551615 5 6 7\ncpu5 1 2 3 9999999999999999999 5 6 7\n",
+        "cpu45 1 2 3 4 5 6 7\ncpu4x 1 2\ncpu47\n",                      // longer words
+        "cpu4 1 2 3 4 5 6 7",                                          // no newline at the end
+        "cpu4 1 2 3 4 5 6 7\ncpu7",
+        "  cpu4 1 2 3 4 5 6 7\n\t cpu5 1 2 3 4 5 6 7\n",
+        "cpu10 1 2 3 4 5 6 7\ncpu4 8 8 8 8 8 8 8\n",
+        // schedstat: pieces without a word, words in a line's later pieces
+        "domain0 ff 1 2 3\ncpu0 0 0 0\ncpu1 0 0 0 0 0 0 0 0 \ncpu2 0 0 2\n\n",
+        "cpu0 1 23\ncpu1 1 2 \ncpu2    1 cpu3 1\ncpu4 1 \xa0" "cpu5\n",
+    };
+}
+
+TEST(ScanEquivalence, ProcStatCommonPathMatchesTheExactForm) {
+    for (const std::string& data : awkward_shapes()) {
+        expect_proc_stat_parsers_match(data);
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+    std::mt19937_64 g(21);
+    for (int i = 0; i < 30000; ++i) {
+        expect_proc_stat_parsers_match(random_stat_like_node(g));
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+}
+
+TEST(ScanEquivalence, SchedstatCommonPathMatchesTheExactForm) {
+    for (const std::string& data : awkward_shapes()) {
+        expect_schedstat_parsers_match(data);
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+    std::mt19937_64 g(22);
+    for (int i = 0; i < 30000; ++i) {
+        expect_schedstat_parsers_match(random_stat_like_node(g));
+        if (::testing::Test::HasFatalFailure()) return;
     }
 }
 
@@ -486,6 +651,13 @@ TEST(ScanEquivalence, LineReadingsMatchTheReferenceAcrossReads) {
         inputs.push_back(s);
     }
     for (int i = 0; i < 300; ++i) inputs.push_back(random_node(g) + random_node(g));
+    for (int i = 0; i < 300; ++i) {
+        // Nodes of the kernel's shape past the first chunk, where the common
+        // path hands over to the exact form.
+        std::string s;
+        while (s.size() < kLineChunkSize + 200) s += random_stat_like_node(g);
+        inputs.push_back(s);
+    }
     for (const std::string& data : inputs) {
         SCOPED_TRACE(::testing::PrintToString(data.substr(0, 200)));
         root.write("/proc/schedstat", data);
@@ -496,9 +668,15 @@ TEST(ScanEquivalence, LineReadingsMatchTheReferenceAcrossReads) {
             ASSERT_EQ(count_online_cores(), expected);
             core_sample ref[4] = {};
             reference_proc_stat(data, kind, ref);
+            core_sample exact[4] = {};
+            parse_proc_stat_exact(data.data(), data.size(), kind, exact);
             for (int s = 0; s < 4; ++s) g_cur_samples[s] = core_sample{};
             read_proc_stat();
             for (int s = 0; s < 4; ++s) {
+                ASSERT_TRUE(g_cur_samples[s].idle == exact[s].idle &&
+                            g_cur_samples[s].total == exact[s].total)
+                    << "kind " << static_cast<int>(kind) << " slot " << s
+                    << ": the common path and the exact form differ (proc_stat)";
                 ASSERT_EQ(g_cur_samples[s].idle, ref[s].idle);
                 ASSERT_EQ(g_cur_samples[s].total, ref[s].total);
             }
