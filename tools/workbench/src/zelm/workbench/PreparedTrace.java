@@ -43,15 +43,29 @@ final class PreparedTrace {
         int intervalMs;
     }
 
-    /** Reads TRACE (already checked) and writes its prepared form to TO; returns the facts. */
-    static Facts write(Path trace, String name, Path to) throws BadInput, IOException {
-        Facts f = new Facts();
-        try (TraceReader r = new TraceReader(trace, name);
-             DataOutputStream out = new DataOutputStream(new BufferedOutputStream(
-                 Files.newOutputStream(to, StandardOpenOption.CREATE_NEW, StandardOpenOption.WRITE), 1 << 16))) {
-            Trace.Header h = r.header();
-            f.labels = h.labels;
-            f.intervalMs = h.intervalMs;
+    /**
+     * Writes the prepared form tick by tick, as the tool reads and checks the
+     * trace, so that one pass does both. It gives up (and removes what it
+     * wrote) rather than take more than {@code limit} bytes: the work
+     * directory is memory, and a replay can read the text trace instead.
+     */
+    static final class Writer implements AutoCloseable {
+        private final Path to;
+        private final long limit;
+        private final DataOutputStream out;
+        private final Map<String, Trace.Entry> last = new HashMap<>();
+        private final List<Trace.Entry> changed = new ArrayList<>();
+        private boolean over;
+        private boolean finished;
+
+        Writer(Path to, long limit) throws IOException {
+            this.to = to;
+            this.limit = Math.min(limit, Integer.MAX_VALUE - 1L);  // size() counts in an int
+            out = new DataOutputStream(new BufferedOutputStream(
+                Files.newOutputStream(to, StandardOpenOption.CREATE_NEW, StandardOpenOption.WRITE), 1 << 16));
+        }
+
+        void header(Trace.Header h) throws IOException {
             out.write(MAGIC);
             out.writeInt(h.props.size());
             for (Map.Entry<String, String> p : h.props.entrySet()) {
@@ -64,40 +78,59 @@ final class PreparedTrace {
                 out.writeInt(h.param.gpuHeavyLimit());
             }
             out.writeBoolean(h.initManual);
-            Map<String, Trace.Entry> last = new HashMap<>();
             out.writeInt(h.nodes.size());
             for (Trace.Entry e : h.nodes) {
                 entry(out, e);
                 last.put(e.path(), e);
             }
-            long[] times = new long[1024];
-            Trace.Tick t;
-            List<Trace.Entry> changed = new ArrayList<>();
-            while ((t = r.next()) != null) {
-                changed.clear();
-                for (Trace.Entry e : t.entries) {
-                    if (!same(last.get(e.path()), e)) changed.add(e);
-                    last.put(e.path(), e);
-                }
-                out.writeByte(TICK);
-                out.writeInt(t.number);
-                out.writeInt(t.actions.size());
-                for (Trace.Action a : t.actions) {
-                    out.writeByte(a.verb().ordinal());
-                    if (a.limits() != null) {
-                        out.writeInt(a.limits().triggerLimit());
-                        out.writeInt(a.limits().gpuHeavyLimit());
-                    }
-                }
-                out.writeInt(changed.size());
-                for (Trace.Entry e : changed) entry(out, e);
-                if (f.ticks == times.length) times = Arrays.copyOf(times, times.length * 2);
-                times[f.ticks++] = t.timeMs >= 0 ? t.timeMs : (long) (t.number - 1) * Math.max(0, h.intervalMs);
-            }
-            out.writeByte(END);
-            f.timeMs = Arrays.copyOf(times, f.ticks);
+            check();
         }
-        return f;
+
+        void tick(Trace.Tick t) throws IOException {
+            if (over) return;
+            changed.clear();
+            for (Trace.Entry e : t.entries) {
+                if (!same(last.get(e.path()), e)) changed.add(e);
+                last.put(e.path(), e);
+            }
+            out.writeByte(TICK);
+            out.writeInt(t.number);
+            out.writeInt(t.actions.size());
+            for (Trace.Action a : t.actions) {
+                out.writeByte(a.verb().ordinal());
+                if (a.limits() != null) {
+                    out.writeInt(a.limits().triggerLimit());
+                    out.writeInt(a.limits().gpuHeavyLimit());
+                }
+            }
+            out.writeInt(changed.size());
+            for (Trace.Entry e : changed) entry(out, e);
+            check();
+        }
+
+        /** Ends the form; false when it grew past its limit and was removed. */
+        boolean finish() throws IOException {
+            if (!over) {
+                out.writeByte(END);
+                check();
+            }
+            finished = !over;
+            close();
+            return finished;
+        }
+
+        private void check() throws IOException {
+            if (out.size() <= limit) return;
+            over = true;
+            close();
+        }
+
+        /** Removes the file unless it was finished whole. */
+        @Override
+        public void close() throws IOException {
+            out.close();
+            if (!finished) Files.deleteIfExists(to);
+        }
     }
 
     private static boolean same(Trace.Entry a, Trace.Entry b) {

@@ -154,6 +154,7 @@ public final class ReplayWorker {
             drain(marker, parser, sink, ticks, result);
             long nanos = System.nanoTime() - start;
             marker.close();
+            root.close();
             result.write("marker " + marker.peak() + " " + parser.malformed() + " " + parser.unknown() + "\n");
             result.write("done " + ticks + " " + nanos + "\n");
         } catch (BadInput e) {
