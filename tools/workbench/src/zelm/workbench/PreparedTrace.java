@@ -55,6 +55,7 @@ final class PreparedTrace {
         private final DataOutputStream out;
         private final Map<String, Trace.Entry> last = new HashMap<>();
         private final List<Trace.Entry> changed = new ArrayList<>();
+        private final Map<String, Integer> paths = new HashMap<>();
         private boolean over;
         private boolean finished;
 
@@ -80,7 +81,7 @@ final class PreparedTrace {
             out.writeBoolean(h.initManual);
             out.writeInt(h.nodes.size());
             for (Trace.Entry e : h.nodes) {
-                entry(out, e);
+                entry(e);
                 last.put(e.path(), e);
             }
             check();
@@ -104,8 +105,12 @@ final class PreparedTrace {
                 }
             }
             out.writeInt(changed.size());
-            for (Trace.Entry e : changed) entry(out, e);
+            for (Trace.Entry e : changed) entry(e);
             check();
+        }
+
+        private void entry(Trace.Entry e) throws IOException {
+            PreparedTrace.entry(out, paths, e);
         }
 
         /** Ends the form; false when it grew past its limit and was removed. */
@@ -138,8 +143,20 @@ final class PreparedTrace {
                && Arrays.equals(a.content(), b.content());
     }
 
-    private static void entry(DataOutputStream out, Trace.Entry e) throws IOException {
-        out.writeUTF(e.path());
+    /**
+     * A node's path is written in full the first time, then as its number:
+     * the reader keeps one string per node instead of decoding a new one on
+     * every tick that changes it.
+     */
+    private static void entry(DataOutputStream out, Map<String, Integer> paths, Trace.Entry e) throws IOException {
+        Integer id = paths.get(e.path());
+        if (id != null) {
+            out.writeInt(id);
+        } else {
+            out.writeInt(paths.size());
+            out.writeUTF(e.path());
+            paths.put(e.path(), paths.size());
+        }
         out.writeByte(e.kind().ordinal());
         switch (e.kind()) {
             case CONTENT -> bytes(out, e.content());
@@ -159,6 +176,9 @@ final class PreparedTrace {
         private final DataInputStream in;
         private Trace.Header header;
         private boolean ended;
+        private final List<String> paths = new ArrayList<>();
+        /** Handed out by every call of next(), refilled each time: the replay lays a tick and goes on. */
+        private final Trace.Tick tick = new Trace.Tick();
 
         Reader(Path file) throws IOException {
             in = new DataInputStream(new BufferedInputStream(Files.newInputStream(file), 1 << 16));
@@ -197,7 +217,9 @@ final class PreparedTrace {
                 ended = true;
                 return null;
             }
-            Trace.Tick t = new Trace.Tick();
+            Trace.Tick t = tick;
+            t.actions.clear();
+            t.entries.clear();
             t.number = in.readInt();
             int actions = in.readInt();
             for (int i = 0; i < actions; i++) {
@@ -211,7 +233,13 @@ final class PreparedTrace {
         }
 
         private Trace.Entry entry() throws IOException {
-            String path = in.readUTF();
+            int id = in.readInt();
+            if (id == paths.size()) {
+                paths.add(in.readUTF());
+            } else if (id < 0 || id > paths.size()) {
+                throw new IOException("prepared trace damaged");
+            }
+            String path = paths.get(id);
             Trace.Kind kind = Trace.Kind.values()[in.readByte()];
             return switch (kind) {
                 case CONTENT -> Trace.Entry.content(path, bytes());
