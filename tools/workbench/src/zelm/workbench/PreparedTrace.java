@@ -18,10 +18,10 @@ import java.util.Map;
 import java.util.Objects;
 
 /**
- * A trace made ready once for many replays (a sweep replays each trace once
- * per setting): read and checked by the tool, then written as a compact
- * binary form in which each tick holds only the nodes that changed since the
- * one before, and its actions. A replaying JVM reads it with no parsing, no
+ * A trace made ready for its replays (one, or one per setting of a sweep):
+ * written by the tool as it reads and checks the trace, as a compact binary
+ * form in which each tick holds only the nodes that changed since the one
+ * before, and its actions. A replaying JVM reads it with no parsing, no
  * unescaping and no checks, and lays exactly what a full trace would have
  * made it lay (the fixture root writes a node only when it changes).
  * Expectations, comments, labels and times are the tool's business and are
