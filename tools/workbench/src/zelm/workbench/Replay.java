@@ -88,8 +88,11 @@ final class Replay {
             throw new BadInput(name, 1, "only a scenario can be looped to a length");
         }
         Path preparedFile = work.resolve("prepared");
+        // Lets the workbench's own tests see a replay without room for the prepared form.
+        String room = System.getenv("ZELM_WORKBENCH_SELFTEST_PREPARED_ROOM");
+        long limit = forWorkers ? (room != null ? Long.parseLong(room) : Space.available(work)) : 0;
         try (TraceReader r = new TraceReader(trace, scenario ? name + " (generated)" : name);
-             PreparedTrace.Writer prepared = forWorkers ? new PreparedTrace.Writer(preparedFile, Space.available(work)) : null) {
+             PreparedTrace.Writer prepared = forWorkers ? new PreparedTrace.Writer(preparedFile, limit) : null) {
             Trace.Header h = r.header();
             if (prepared != null) prepared.header(h);
             Map<Integer, List<Integer>> expected = new TreeMap<>();
