@@ -120,4 +120,34 @@ END {
 }' "$marker" >"$work/faults" && pass || fail "the counters do not hold what the detector used:
 $(head -20 "$work/faults")"
 
+# The replaying JVM reads the prepared form the tool wrote while checking the
+# input, or the text trace where the work directory has no room for it (none
+# at all, or too little for the whole form, which is then removed): the
+# outputs are the same each way. Each row: the room given, and whether the
+# prepared form is kept beside the generated trace.
+sh "$zelm" replay "$scn" --check --no-plot --out "$work/out-ref" >/dev/null 2>&1 || fail "reference replay"
+while read -r room kept; do
+    wd=$work/wd-$room
+    mkdir -p "$wd"
+    if [ "$room" = default ]; then
+        ZELM_WORK_DIR=$wd ZELM_KEEP_WORK=1 sh "$zelm" replay "$scn" --check --no-plot --out "$work/out-$room" \
+            >"$work/stdout-$room" 2>&1
+    else
+        ZELM_WORKBENCH_SELFTEST_PREPARED_ROOM=$room ZELM_WORK_DIR=$wd ZELM_KEEP_WORK=1 \
+            sh "$zelm" replay "$scn" --check --no-plot --out "$work/out-$room" >"$work/stdout-$room" 2>&1
+    fi
+    [ $? = 0 ] && pass || fail "replay with room $room: $(cat "$work/stdout-$room")"
+    for f in ticks.csv summary.txt trace.json; do
+        cmp -s "$work/out-ref/$f" "$work/out-$room/$f" && pass || fail "room $room: $f differs"
+    done
+    found=no
+    for d in "$wd"/zelm-work-*; do [ -f "$d/prepared" ] && found=yes; done
+    [ "$found" = "$kept" ] && pass || fail "room $room: prepared form kept: $found, want $kept"
+    ls "$wd"/zelm-work-*/generated.trace >/dev/null 2>&1 && pass || fail "room $room: no generated trace kept"
+done <<'ROWS'
+default yes
+0 no
+20000 no
+ROWS
+
 finish

@@ -87,4 +87,70 @@ sh "$zelm" generate "$scn" > "$work/gen-stdout.trace" && cmp -s "$work/gen.trace
 sh "$zelm" lay "$work/gen.trace" 10 "$work/gen-laid" && [ ! -e "$work/gen-laid/sys/class/kgsl/kgsl-3d0/gpuclk" ] \
     && [ -s "$work/gen-laid/proc/stat" ] && pass || fail "tick 10 of node-vanishes does not lay out as absent gpuclk"
 
+# A node laid tick after tick holds exactly that tick's bytes however its
+# content changes: shorter, longer, the same length, gone and back, a link
+# and back to a file. Each row: the tick laid, then the bytes of the two nodes
+# (ABSENT: no node; EMPTY: an empty file; LINK: a link to the host's node).
+t=$work/changing.trace
+cat > "$t" <<'TRACE'
+zelm-trace 1
+prop ro.board.platform msm8998
+tick 1
+node /sys/class/kgsl/kgsl-3d0/gpubusy
+|1000000 1000000
+node /proc/stat
+|cpu  1 2 3 4
+tick 2
+node /sys/class/kgsl/kgsl-3d0/gpubusy
+| 5 10
+link /proc/stat /proc/stat
+tick 3
+node /sys/class/kgsl/kgsl-3d0/gpubusy
+|  250  1000 and a longer line
+|and a second
+node /proc/stat
+|cpu  9
+tick 4
+absent /sys/class/kgsl/kgsl-3d0/gpubusy
+node /proc/stat
+|cpu  8
+tick 5
+node /sys/class/kgsl/kgsl-3d0/gpubusy
+:7
+node /proc/stat
+:
+tick 6
+node /sys/class/kgsl/kgsl-3d0/gpubusy
+:8
+node /proc/stat
+|cpu  1 2 3 4 5 6 7 8
+end
+TRACE
+while read -r tick gpubusy stat; do
+    laid=$work/changing-$tick
+    if ! sh "$zelm" lay "$t" "$tick" "$laid"; then
+        fail "lay of tick $tick of the changing trace"
+        continue
+    fi
+    for node in "/sys/class/kgsl/kgsl-3d0/gpubusy=$gpubusy" "/proc/stat=$stat"; do
+        path=${node%%=*}
+        bytes=${node#*=}
+        case $bytes in
+            ABSENT) [ ! -e "$laid$path" ] && [ ! -L "$laid$path" ] && pass || fail "tick $tick: $path laid, not absent" ;;
+            EMPTY) expect "$path" '' ;;
+            LINK) [ "$(readlink "$laid$path")" = /proc/stat ] && pass || fail "tick $tick: $path is no link to /proc/stat" ;;
+            *) expect "$path" "$bytes"
+               [ ! -L "$laid$path" ] && pass || fail "tick $tick: $path is still a link" ;;
+        esac
+    done
+    ls "$laid"/proc "$laid"/sys/class/kgsl/kgsl-3d0 | grep -q 'zelm-new' && fail "tick $tick: a file laid beside a node was left" || pass
+done <<'ROWS'
+1 1000000\0401000000\n cpu\040\0401\0402\0403\0404\n
+2 \0405\04010\n LINK
+3 \040\040250\040\0401000\040and\040a\040longer\040line\nand\040a\040second\n cpu\040\0409\n
+4 ABSENT cpu\040\0408\n
+5 7 EMPTY
+6 8 cpu\040\0401\0402\0403\0404\0405\0406\0407\0408\n
+ROWS
+
 finish

@@ -26,7 +26,7 @@ final class BenchCommand extends Command {
         long deadline = tickDeadline(a);
         try (WorkDir work = new WorkDir()) {
             // As a replay runs: the library publishes its counters, the worker drains and writes them.
-            Replay r = prepare(name, work.dir, true, ticks);
+            Replay r = prepare(name, work.dir, true, ticks, true);
             r.tickDeadlineMs = deadline;
             out.println("bench: " + name + " looped to " + r.ticks + " ticks (" + Files.size(r.trace) / 1024 + " KiB of trace), "
                         + runs + " run(s), each in a fresh JVM with -Xcheck:jni");

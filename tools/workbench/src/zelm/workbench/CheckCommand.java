@@ -28,7 +28,7 @@ final class CheckCommand extends Command {
                     List<String> o = new ArrayList<>();
                     List<String> e = new ArrayList<>();
                     try (WorkDir work = new WorkDir()) {
-                        Replay r = Replay.prepare(name, work.dir, false, 0);
+                        Replay r = Replay.prepare(name, work.dir, false, 0, true);
                         for (String w : r.warnings) e.add("zelm: warning: " + w);
                         r.tickDeadlineMs = deadline;
                         if (!r.header.checked) throw new BadInput(name, 0, "carries no expected reports");

@@ -24,7 +24,12 @@ abstract class Command {
 
     /** Reads an input through, checking all of it, and says what looks wrong in it without stopping. */
     Replay prepare(String name, Path work, boolean readings, int loopTo) throws BadInput, IOException {
-        Replay r = Replay.prepare(name, work, readings, loopTo);
+        return prepare(name, work, readings, loopTo, false);
+    }
+
+    /** As {@link #prepare(String, Path, boolean, int)}, for an input that will be replayed ({@code forWorkers}: see Replay). */
+    Replay prepare(String name, Path work, boolean readings, int loopTo, boolean forWorkers) throws BadInput, IOException {
+        Replay r = Replay.prepare(name, work, readings, loopTo, forWorkers);
         for (String w : r.warnings) err.println("zelm: warning: " + w);
         return r;
     }

@@ -59,16 +59,21 @@ final class Corpus {
      */
     static Workload prepare(String name, Path dir, List<String> warnings) throws BadInput, IOException {
         Files.createDirectories(dir);
-        Replay r = Replay.prepare(name, dir, false, 0);
+        Replay r = Replay.prepare(name, dir, false, 0, true);
         for (String w : r.warnings) warnings.add("zelm: warning: " + w);
         if (r.header.labels.isEmpty()) {
             throw new BadInput(name, 0, "has no label lines: a corpus sweep scores each setting against what each "
                                + "workload should do (label heavy, label not-heavy, label gpu-heavy, label not-gpu-heavy)");
         }
-        Path prepared = dir.resolve("prepared");
-        PreparedTrace.Facts f = PreparedTrace.write(r.trace, r.name, prepared);
-        r.workerInput = prepared;
-        // The generated or spooled text is no longer needed by the replays, only by a deadline's message.
+        PreparedTrace.Facts f = new PreparedTrace.Facts();
+        f.labels = r.header.labels;
+        f.intervalMs = r.header.intervalMs;
+        f.ticks = r.ticks;
+        f.timeMs = new long[r.ticks];
+        for (int i = 0; i < r.ticks; i++) {
+            long t = r.recordedTimeMs(i + 1);
+            f.timeMs[i] = t >= 0 ? t : (long) i * Math.max(0, r.header.intervalMs);
+        }
         return new Workload(name, r, f);
     }
 }

@@ -153,8 +153,8 @@ final class Counters {
                 malformed++;
                 return;
             }
-            Long v = number(b, q + 1, to);
-            if (v == null) {
+            long v = number(b, q + 1, to);
+            if (v == NOT_A_NUMBER) {
                 malformed++;
                 return;
             }
@@ -187,17 +187,21 @@ final class Counters {
             return -1;
         }
 
-        private static Long number(byte[] b, int from, int to) {
+        /** What {@link #number} gives for bytes that are no value: -2^63, which it cannot give otherwise. */
+        private static final long NOT_A_NUMBER = Long.MIN_VALUE;
+
+        /** The value the bytes spell, or NOT_A_NUMBER (a value is parsed on every line, so it is never boxed). */
+        private static long number(byte[] b, int from, int to) {
             boolean negative = from < to && b[from] == '-';
             int i = negative ? from + 1 : from;
-            if (i >= to || to - i > 19) return null;
+            if (i >= to || to - i > 19) return NOT_A_NUMBER;
             long v = 0;
             for (; i < to; i++) {
-                if (b[i] < '0' || b[i] > '9') return null;
+                if (b[i] < '0' || b[i] > '9') return NOT_A_NUMBER;
                 v = v * 10 + (b[i] - '0');
             }
             // Nineteen digits can overflow: the library writes int64 values, which never do.
-            if (v < 0) return null;
+            if (v < 0) return NOT_A_NUMBER;
             return negative ? -v : v;
         }
     }

@@ -28,7 +28,7 @@ final class DiffCommand extends Command {
         long deadline = tickDeadline(a);
         String name = a.operands.get(0);
         try (WorkDir work = new WorkDir()) {
-            Replay r = prepare(name, work.dir, true, 0);
+            Replay r = prepare(name, work.dir, true, 0, true);
             r.tickDeadlineMs = deadline;
             Diff.Side sa = new Diff.Side("A", libA, side(a, r.header, triggers, gpus, 0));
             Diff.Side sb = new Diff.Side("B", libB, side(a, r.header, triggers, gpus, 1));

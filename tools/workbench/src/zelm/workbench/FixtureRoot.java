@@ -1,6 +1,8 @@
 package zelm.workbench;
 
 import java.io.IOException;
+import java.nio.ByteBuffer;
+import java.nio.channels.FileChannel;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.AtomicMoveNotSupportedException;
 import java.nio.file.FileAlreadyExistsException;
@@ -15,13 +17,21 @@ import java.util.Map;
 
 /**
  * A fixture root (the directory ZELM_ROOT names) kept in step with a trace:
- * each node is written only when its content changes, and replaced atomically
- * (written beside it, then renamed over it), so the library never opens a
- * half-written node. Nothing is written through a link: the directories
- * are made one by one and a link among them is an error, files are created
- * anew (O_EXCL) and renamed over the node, and renaming replaces a link itself.
+ * each node is written only when its content changes. A node that comes into
+ * being (or comes back, after it was absent or a link) is written beside its
+ * name and renamed over it, so it is whole when it appears; a later content
+ * is written into the same file in place, through the descriptor kept from
+ * its creation. That is safe because the library reads nodes only inside the
+ * calls the replaying thread makes, never while the thread lays them, and it
+ * saves the replay the creation, the rename and the unlinking of the old
+ * file on every tick.
+ *
+ * Nothing is written through a link: the directories are made one by one and
+ * a link among them is an error, files are created anew (O_EXCL) and renamed
+ * over the node, renaming replaces a link itself, and a write in place goes
+ * to the file this root created, whatever its name has become.
  */
-final class FixtureRoot {
+final class FixtureRoot implements AutoCloseable {
     private final Path root;
     private final Map<String, Laid> laid = new HashMap<>();
 
@@ -31,10 +41,19 @@ final class FixtureRoot {
         Trace.Kind kind = Trace.Kind.ABSENT;
         byte[] content;
         String target;
+        /** The file laid at {@code file}, open for writing, while kind is CONTENT. */
+        FileChannel channel;
 
         Laid(Path file) {
             this.file = file;
             this.temp = file.resolveSibling(file.getFileName() + ".zelm-new");
+        }
+
+        void closeChannel() throws IOException {
+            if (channel == null) return;
+            FileChannel c = channel;
+            channel = null;
+            c.close();
         }
     }
 
@@ -66,16 +85,30 @@ final class FixtureRoot {
         }
         switch (e.kind()) {
             case ABSENT:
-                if (l.kind != Trace.Kind.ABSENT) Files.deleteIfExists(l.file);
+                if (l.kind != Trace.Kind.ABSENT) {
+                    l.closeChannel();
+                    Files.deleteIfExists(l.file);
+                }
                 break;
             case CONTENT:
-                if (l.kind == Trace.Kind.CONTENT && Arrays.equals(l.content, e.content())) return;
-                writeNew(l.temp, e.content());
-                replace(l.temp, l.file);
+                if (l.kind == Trace.Kind.CONTENT) {
+                    if (Arrays.equals(l.content, e.content())) return;
+                    rewrite(l.channel, e.content(), l.content.length);
+                } else {
+                    FileChannel c = createNew(l.temp, e.content());
+                    try {
+                        replace(l.temp, l.file);
+                    } catch (IOException | RuntimeException x) {
+                        c.close();
+                        throw x;
+                    }
+                    l.channel = c;
+                }
                 l.content = e.content();
                 break;
             case LINK:
                 if (l.kind == Trace.Kind.LINK && l.target.equals(e.target())) return;
+                l.closeChannel();
                 Files.deleteIfExists(l.temp);
                 Files.createSymbolicLink(l.temp, Path.of(HostLink.layTarget(e.target())));
                 replace(l.temp, l.file);
@@ -83,6 +116,28 @@ final class FixtureRoot {
                 break;
         }
         l.kind = e.kind();
+    }
+
+    /** Puts CONTENT in place of the OLD bytes of the file open as C. */
+    private static void rewrite(FileChannel c, byte[] content, int old) throws IOException {
+        ByteBuffer b = ByteBuffer.wrap(content);
+        long at = 0;
+        while (b.hasRemaining()) at += c.write(b, at);
+        if (content.length < old) c.truncate(content.length);
+    }
+
+    /** Closes the descriptors of the nodes laid; the files stay as they are. */
+    @Override
+    public void close() throws IOException {
+        IOException first = null;
+        for (Laid l : laid.values()) {
+            try {
+                l.closeChannel();
+            } catch (IOException e) {
+                if (first == null) first = e;
+            }
+        }
+        if (first != null) throw first;
     }
 
     /** Where the library looks for its trace marker, in a fixture root. */
@@ -118,13 +173,26 @@ final class FixtureRoot {
 
     /** Writes a file that must not exist yet: a link left at its name is not followed but refused. */
     private static void writeNew(Path file, byte[] content) throws IOException {
+        createNew(file, content).close();
+    }
+
+    /** As {@link #writeNew}, leaving the file open for writing. */
+    private static FileChannel createNew(Path file, byte[] content) throws IOException {
+        FileChannel c;
         try {
-            Files.write(file, content, StandardOpenOption.CREATE_NEW, StandardOpenOption.WRITE);
+            c = FileChannel.open(file, StandardOpenOption.CREATE_NEW, StandardOpenOption.WRITE);
         } catch (FileAlreadyExistsException e) {
             // Left by a run that stopped between writing and renaming.
             Files.delete(file);
-            Files.write(file, content, StandardOpenOption.CREATE_NEW, StandardOpenOption.WRITE);
+            c = FileChannel.open(file, StandardOpenOption.CREATE_NEW, StandardOpenOption.WRITE);
         }
+        try {
+            rewrite(c, content, 0);
+        } catch (IOException | RuntimeException x) {
+            c.close();
+            throw x;
+        }
+        return c;
     }
 
     private static void replace(Path temp, Path file) throws IOException {

@@ -24,8 +24,8 @@ final class LayCommand extends Command {
             Replay r = prepare(name, work.dir, false, 0);
             if (tick < 0 || tick > r.ticks) throw new BadInput(name, 0, "has ticks 1-" + r.ticks + ", not " + tick);
             Path dir = layDirectory(a.operands.get(2));
-            FixtureRoot root = new FixtureRoot(dir);
-            try (TraceReader tr = new TraceReader(r.trace, name)) {
+            try (FixtureRoot root = new FixtureRoot(dir);
+                 TraceReader tr = new TraceReader(r.trace, name)) {
                 Trace.Header h = tr.header();
                 root.properties(h);
                 for (Trace.Entry e : h.nodes) root.lay(e);

@@ -18,10 +18,10 @@ import java.util.Map;
 import java.util.Objects;
 
 /**
- * A trace made ready once for many replays (a sweep replays each trace once
- * per setting): read and checked by the tool, then written as a compact
- * binary form in which each tick holds only the nodes that changed since the
- * one before, and its actions. A replaying JVM reads it with no parsing, no
+ * A trace made ready for its replays (one, or one per setting of a sweep):
+ * written by the tool as it reads and checks the trace, as a compact binary
+ * form in which each tick holds only the nodes that changed since the one
+ * before, and its actions. A replaying JVM reads it with no parsing, no
  * unescaping and no checks, and lays exactly what a full trace would have
  * made it lay (the fixture root writes a node only when it changes).
  * Expectations, comments, labels and times are the tool's business and are
@@ -43,15 +43,30 @@ final class PreparedTrace {
         int intervalMs;
     }
 
-    /** Reads TRACE (already checked) and writes its prepared form to TO; returns the facts. */
-    static Facts write(Path trace, String name, Path to) throws BadInput, IOException {
-        Facts f = new Facts();
-        try (TraceReader r = new TraceReader(trace, name);
-             DataOutputStream out = new DataOutputStream(new BufferedOutputStream(
-                 Files.newOutputStream(to, StandardOpenOption.CREATE_NEW, StandardOpenOption.WRITE), 1 << 16))) {
-            Trace.Header h = r.header();
-            f.labels = h.labels;
-            f.intervalMs = h.intervalMs;
+    /**
+     * Writes the prepared form tick by tick, as the tool reads and checks the
+     * trace, so that one pass does both. It gives up (and removes what it
+     * wrote) rather than take more than {@code limit} bytes: the work
+     * directory is memory, and a replay can read the text trace instead.
+     */
+    static final class Writer implements AutoCloseable {
+        private final Path to;
+        private final long limit;
+        private final DataOutputStream out;
+        private final Map<String, Trace.Entry> last = new HashMap<>();
+        private final List<Trace.Entry> changed = new ArrayList<>();
+        private final Map<String, Integer> paths = new HashMap<>();
+        private boolean over;
+        private boolean finished;
+
+        Writer(Path to, long limit) throws IOException {
+            this.to = to;
+            this.limit = Math.min(limit, Integer.MAX_VALUE - 1L);  // size() counts in an int
+            out = new DataOutputStream(new BufferedOutputStream(
+                Files.newOutputStream(to, StandardOpenOption.CREATE_NEW, StandardOpenOption.WRITE), 1 << 16));
+        }
+
+        void header(Trace.Header h) throws IOException {
             out.write(MAGIC);
             out.writeInt(h.props.size());
             for (Map.Entry<String, String> p : h.props.entrySet()) {
@@ -64,40 +79,63 @@ final class PreparedTrace {
                 out.writeInt(h.param.gpuHeavyLimit());
             }
             out.writeBoolean(h.initManual);
-            Map<String, Trace.Entry> last = new HashMap<>();
             out.writeInt(h.nodes.size());
             for (Trace.Entry e : h.nodes) {
-                entry(out, e);
+                entry(e);
                 last.put(e.path(), e);
             }
-            long[] times = new long[1024];
-            Trace.Tick t;
-            List<Trace.Entry> changed = new ArrayList<>();
-            while ((t = r.next()) != null) {
-                changed.clear();
-                for (Trace.Entry e : t.entries) {
-                    if (!same(last.get(e.path()), e)) changed.add(e);
-                    last.put(e.path(), e);
-                }
-                out.writeByte(TICK);
-                out.writeInt(t.number);
-                out.writeInt(t.actions.size());
-                for (Trace.Action a : t.actions) {
-                    out.writeByte(a.verb().ordinal());
-                    if (a.limits() != null) {
-                        out.writeInt(a.limits().triggerLimit());
-                        out.writeInt(a.limits().gpuHeavyLimit());
-                    }
-                }
-                out.writeInt(changed.size());
-                for (Trace.Entry e : changed) entry(out, e);
-                if (f.ticks == times.length) times = Arrays.copyOf(times, times.length * 2);
-                times[f.ticks++] = t.timeMs >= 0 ? t.timeMs : (long) (t.number - 1) * Math.max(0, h.intervalMs);
-            }
-            out.writeByte(END);
-            f.timeMs = Arrays.copyOf(times, f.ticks);
+            check();
         }
-        return f;
+
+        void tick(Trace.Tick t) throws IOException {
+            if (over) return;
+            changed.clear();
+            for (Trace.Entry e : t.entries) {
+                if (!same(last.get(e.path()), e)) changed.add(e);
+                last.put(e.path(), e);
+            }
+            out.writeByte(TICK);
+            out.writeInt(t.number);
+            out.writeInt(t.actions.size());
+            for (Trace.Action a : t.actions) {
+                out.writeByte(a.verb().ordinal());
+                if (a.limits() != null) {
+                    out.writeInt(a.limits().triggerLimit());
+                    out.writeInt(a.limits().gpuHeavyLimit());
+                }
+            }
+            out.writeInt(changed.size());
+            for (Trace.Entry e : changed) entry(e);
+            check();
+        }
+
+        private void entry(Trace.Entry e) throws IOException {
+            PreparedTrace.entry(out, paths, e);
+        }
+
+        /** Ends the form; false when it grew past its limit and was removed. */
+        boolean finish() throws IOException {
+            if (!over) {
+                out.writeByte(END);
+                check();
+            }
+            finished = !over;
+            close();
+            return finished;
+        }
+
+        private void check() throws IOException {
+            if (out.size() <= limit) return;
+            over = true;
+            close();
+        }
+
+        /** Removes the file unless it was finished whole. */
+        @Override
+        public void close() throws IOException {
+            out.close();
+            if (!finished) Files.deleteIfExists(to);
+        }
     }
 
     private static boolean same(Trace.Entry a, Trace.Entry b) {
@@ -105,8 +143,20 @@ final class PreparedTrace {
                && Arrays.equals(a.content(), b.content());
     }
 
-    private static void entry(DataOutputStream out, Trace.Entry e) throws IOException {
-        out.writeUTF(e.path());
+    /**
+     * A node's path is written in full the first time, then as its number:
+     * the reader keeps one string per node instead of decoding a new one on
+     * every tick that changes it.
+     */
+    private static void entry(DataOutputStream out, Map<String, Integer> paths, Trace.Entry e) throws IOException {
+        Integer id = paths.get(e.path());
+        if (id != null) {
+            out.writeInt(id);
+        } else {
+            out.writeInt(paths.size());
+            out.writeUTF(e.path());
+            paths.put(e.path(), paths.size());
+        }
         out.writeByte(e.kind().ordinal());
         switch (e.kind()) {
             case CONTENT -> bytes(out, e.content());
@@ -126,6 +176,9 @@ final class PreparedTrace {
         private final DataInputStream in;
         private Trace.Header header;
         private boolean ended;
+        private final List<String> paths = new ArrayList<>();
+        /** Handed out by every call of next(), refilled each time: the replay lays a tick and goes on. */
+        private final Trace.Tick tick = new Trace.Tick();
 
         Reader(Path file) throws IOException {
             in = new DataInputStream(new BufferedInputStream(Files.newInputStream(file), 1 << 16));
@@ -164,7 +217,9 @@ final class PreparedTrace {
                 ended = true;
                 return null;
             }
-            Trace.Tick t = new Trace.Tick();
+            Trace.Tick t = tick;
+            t.actions.clear();
+            t.entries.clear();
             t.number = in.readInt();
             int actions = in.readInt();
             for (int i = 0; i < actions; i++) {
@@ -178,7 +233,13 @@ final class PreparedTrace {
         }
 
         private Trace.Entry entry() throws IOException {
-            String path = in.readUTF();
+            int id = in.readInt();
+            if (id == paths.size()) {
+                paths.add(in.readUTF());
+            } else if (id < 0 || id > paths.size()) {
+                throw new IOException("prepared trace damaged");
+            }
+            String path = paths.get(id);
             Trace.Kind kind = Trace.Kind.values()[in.readByte()];
             return switch (kind) {
                 case CONTENT -> Trace.Entry.content(path, bytes());

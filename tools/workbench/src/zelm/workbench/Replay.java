@@ -42,6 +42,11 @@ final class Replay {
         this.timesMs = timesMs;
     }
 
+    /** The time the trace gives a tick (from 1), in ms since the first; -1 where it gives none. */
+    long recordedTimeMs(int tick) {
+        return timesMs[tick - 1];
+    }
+
     /** The time of a tick (from 1) in ms since the first, from the trace or its interval; -1 where unknown. */
     long timeMs(int tick) {
         long t = timesMs[tick - 1];
@@ -56,6 +61,18 @@ final class Replay {
      * in its result, for the CSV, the summary, the plot and trace.json.
      */
     static Replay prepare(String name, Path work, boolean counters, int loopTo) throws BadInput, IOException {
+        return prepare(name, work, counters, loopTo, false);
+    }
+
+    /**
+     * As {@link #prepare(String, Path, boolean, int)}; with {@code forWorkers}
+     * the same pass also writes the trace's prepared form into {@code work}
+     * for the replaying JVMs (PreparedTrace), where it fits: they then lay
+     * each tick without parsing and checking the text again. Where it would
+     * not fit in the work directory they read the text trace.
+     */
+    static Replay prepare(String name, Path work, boolean counters, int loopTo, boolean forWorkers)
+            throws BadInput, IOException {
         Path file = InputFile.resolve(name, work);
         Path trace = file;
         String first = LineInput.firstLine(file, name);
@@ -70,18 +87,26 @@ final class Replay {
         } else if (loopTo > 0) {
             throw new BadInput(name, 1, "only a scenario can be looped to a length");
         }
-        try (TraceReader r = new TraceReader(trace, scenario ? name + " (generated)" : name)) {
+        Path preparedFile = work.resolve("prepared");
+        // Lets the workbench's own tests see a replay without room for the prepared form.
+        String room = System.getenv("ZELM_WORKBENCH_SELFTEST_PREPARED_ROOM");
+        long limit = forWorkers ? (room != null ? Long.parseLong(room) : Space.available(work)) : 0;
+        try (TraceReader r = new TraceReader(trace, scenario ? name + " (generated)" : name);
+             PreparedTrace.Writer prepared = forWorkers ? new PreparedTrace.Writer(preparedFile, limit) : null) {
             Trace.Header h = r.header();
+            if (prepared != null) prepared.header(h);
             Map<Integer, List<Integer>> expected = new TreeMap<>();
             long[] times = new long[1024];
             Trace.Tick t;
             while ((t = r.next()) != null) {
+                if (prepared != null) prepared.tick(t);
                 if (!t.expects.isEmpty()) expected.put(t.number, new ArrayList<>(t.expects));
                 if (t.number > times.length) times = java.util.Arrays.copyOf(times, times.length * 2);
                 times[t.number - 1] = t.timeMs;
             }
             Replay p = new Replay(name, trace, h, r.ticksRead(), counters,
                                   java.util.Arrays.copyOf(times, r.ticksRead()));
+            if (prepared != null && prepared.finish()) p.workerInput = preparedFile;
             p.expected.putAll(expected);
             p.scenario = scenario;
             p.warnings.addAll(r.warnings());

@@ -19,7 +19,7 @@ final class ReplayCommand extends Command {
         boolean check = a.has("--check");
         long deadline = tickDeadline(a);
         try (WorkDir work = new WorkDir()) {
-            Replay r = prepare(name, work.dir, true, 0);
+            Replay r = prepare(name, work.dir, true, 0, true);
             r.tickDeadlineMs = deadline;
             if (check && !r.header.checked) {
                 throw new BadInput(name, 0, "carries no expected reports: check mode needs a trace that says "

@@ -65,6 +65,46 @@ public final class ReplayWorker {
         Worker.releaseLifeline();
     }
 
+    // The worker's own code uses no lambda and no string concatenation by invokedynamic (the
+    // build compiles concatenation inline): bootstrapping either costs a replay of a few hundred
+    // ticks more than its ticks, in method-handle classes made and compiled at run time.
+
+    /** The reports of the tick being replayed, as " STATE" each. */
+    private static final class Reports implements LoadDetectMonitor.ReportListener {
+        final StringBuilder text = new StringBuilder();
+
+        @Override
+        public void onReport(LoadDetectMonitor monitor, int state) {
+            text.append(' ').append(state);
+        }
+    }
+
+    /** Writes each tick's counters as its line of the counter file; with no file, drops them. */
+    private static final class CounterLines implements Consumer<TickCounters> {
+        private final BufferedWriter out;
+        private final StringBuilder line = new StringBuilder(256);
+        private char[] chars = new char[256];  // the line copied out of the builder without a String a tick
+
+        CounterLines(BufferedWriter out) {
+            this.out = out;
+        }
+
+        @Override
+        public void accept(TickCounters c) {
+            if (out == null) return;
+            line.setLength(0);
+            c.appendTo(line);
+            line.append('\n');
+            if (line.length() > chars.length) chars = new char[2 * line.length()];
+            line.getChars(0, line.length(), chars, 0);
+            try {
+                out.write(chars, 0, line.length());
+            } catch (java.io.IOException e) {
+                throw new java.io.UncheckedIOException(e);
+            }
+        }
+    }
+
     /**
      * Ticks between two drains of the marker: few enough that it stays small
      * (some 30 lines a tick), enough that draining costs next to nothing.
@@ -101,21 +141,11 @@ public final class ReplayWorker {
             MarkerDrain marker = new MarkerDrain(root.traceMarker(), copy == null ? null
                 : new java.io.BufferedOutputStream(Files.newOutputStream(Path.of(copy))));
             Counters.Parser parser = new Counters.Parser();
-            StringBuilder line = new StringBuilder(256);
-            Consumer<TickCounters> sink = counters == null ? c -> { } : c -> {
-                line.setLength(0);
-                c.appendTo(line);
-                line.append('\n');
-                try {
-                    counters.append(line);
-                } catch (java.io.IOException e) {
-                    throw new java.io.UncheckedIOException(e);
-                }
-            };
+            CounterLines sink = new CounterLines(counters);
 
             System.load(library);
-            final StringBuilder reports = new StringBuilder();
-            LoadDetectMonitor monitor = new LoadDetectMonitor((m, state) -> reports.append(' ').append(state));
+            Reports reports = new Reports();
+            LoadDetectMonitor monitor = new LoadDetectMonitor(reports);
             if (!h.initManual) monitor.init();
             Limits p = param != null ? param : h.param;
             if (p != null) monitor.changeParameter(p.triggerLimit(), p.gpuHeavyLimit());
@@ -127,7 +157,7 @@ public final class ReplayWorker {
                 heartbeat.set(t.number);
                 for (Trace.Entry e : t.entries) root.lay(e);
                 if (t.number == hangTick) Thread.sleep(Long.MAX_VALUE);
-                reports.setLength(0);
+                reports.text.setLength(0);
                 for (Trace.Action a : t.actions) {
                     switch (a.verb()) {
                         case INIT -> monitor.init();
@@ -143,9 +173,9 @@ public final class ReplayWorker {
                     result.flush();
                     System.exit(3);
                 }
-                if (reports.length() > 0) {
+                if (reports.text.length() > 0) {
                     result.write("tick " + t.number);
-                    result.append(reports);
+                    result.append(reports.text);
                     result.write('\n');
                 }
                 ticks = t.number;
@@ -154,6 +184,7 @@ public final class ReplayWorker {
             drain(marker, parser, sink, ticks, result);
             long nanos = System.nanoTime() - start;
             marker.close();
+            root.close();
             result.write("marker " + marker.peak() + " " + parser.malformed() + " " + parser.unknown() + "\n");
             result.write("done " + ticks + " " + nanos + "\n");
         } catch (BadInput e) {

@@ -30,7 +30,7 @@ final class SweepCommand extends Command {
         int jobs = jobs(a, settings);
         String name = a.operands.get(0);
         try (WorkDir work = new WorkDir()) {
-            Replay r = prepare(name, work.dir, false, 0);
+            Replay r = prepare(name, work.dir, false, 0, true);
             r.tickDeadlineMs = deadline;
             try (OutputDir outDir = a.has("--out") ? OutputDir.take(a.get("--out"), List.of("sweep.csv")) : null) {
                 ExecutorService pool = Executors.newFixedThreadPool(jobs);

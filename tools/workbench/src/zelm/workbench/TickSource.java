@@ -11,7 +11,7 @@ import java.util.Arrays;
 interface TickSource extends Closeable {
     Trace.Header header() throws BadInput, IOException;
 
-    /** The next tick, or null after the last. */
+    /** The next tick, or null after the last; valid until the next call, which may refill the same object. */
     Trace.Tick next() throws BadInput, IOException;
 
     /** Opens FILE by what it holds: a prepared trace by its magic, anything else as a trace. */

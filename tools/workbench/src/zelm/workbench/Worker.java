@@ -78,7 +78,22 @@ final class Worker implements AutoCloseable {
      */
     static synchronized void watchLifeline() {
         FileChannel in = new FileInputStream(FileDescriptor.in).getChannel();
-        Thread t = new Thread(() -> {
+        Thread t = new Thread(new Lifeline(in), "zelm-lifeline");
+        t.setDaemon(true);
+        t.start();
+        watcher = t;
+    }
+
+    /** Reads the pipe until it closes, then halts the JVM (a class, not a lambda: see ReplayWorker). */
+    private static final class Lifeline implements Runnable {
+        private final FileChannel in;
+
+        Lifeline(FileChannel in) {
+            this.in = in;
+        }
+
+        @Override
+        public void run() {
             ByteBuffer b = ByteBuffer.allocate(64);
             try {
                 while (in.read(b) >= 0) {
@@ -89,10 +104,7 @@ final class Worker implements AutoCloseable {
                 if (released) return;
             }
             Runtime.getRuntime().halt(143);
-        }, "zelm-lifeline");
-        t.setDaemon(true);
-        t.start();
-        watcher = t;
+        }
     }
 
     /**
