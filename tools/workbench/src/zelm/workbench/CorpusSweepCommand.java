@@ -61,64 +61,64 @@ final class CorpusSweepCommand extends Command {
         for (int t : triggers) for (int g : gpus) grid.add(new Limits(t, g));
         int pairs = names.size() * grid.size();
         int jobs = jobs(a, Math.max(names.size(), pairs));
-        try (WorkDir work = new WorkDir()) {
+        // Taken before any work, so that no second run starts into it meanwhile.
+        try (OutputDir outDir = a.has("--out") ? OutputDir.take(a.get("--out"), OUTPUTS) : null;
+             WorkDir work = new WorkDir()) {
             long started = System.nanoTime();
             List<Corpus.Workload> workloads = prepareAll(names, work.dir, jobs);
             for (Corpus.Workload w : workloads) w.replay.tickDeadlineMs = deadline;
             double prepSeconds = (System.nanoTime() - started) / 1e9;
-            try (OutputDir outDir = a.has("--out") ? OutputDir.take(a.get("--out"), OUTPUTS) : null) {
-                Replay.Result[][] results = new Replay.Result[names.size()][grid.size()];
-                String[][] failures = new String[names.size()][grid.size()];
-                runAll(workloads, grid, library, work.dir, jobs, results, failures);
-                double seconds = (System.nanoTime() - started) / 1e9;
+            Replay.Result[][] results = new Replay.Result[names.size()][grid.size()];
+            String[][] failures = new String[names.size()][grid.size()];
+            runAll(workloads, grid, library, work.dir, jobs, results, failures);
+            double seconds = (System.nanoTime() - started) / 1e9;
 
-                Score.Pair[][] scored = new Score.Pair[names.size()][grid.size()];
-                List<Score.Setting> settings = new ArrayList<>();
-                for (int s = 0; s < grid.size(); s++) {
-                    List<Score.Pair> column = new ArrayList<>();
-                    for (int w = 0; w < workloads.size(); w++) {
-                        Corpus.Workload wl = workloads.get(w);
-                        Replay.Result res = results[w][s];
-                        scored[w][s] = failures[w][s] != null ? Score.failed()
-                            : Score.pair(wl.facts.labels, res, wl.facts.timeMs, wl.facts.intervalMs);
-                        column.add(scored[w][s]);
-                    }
-                    settings.add(Score.setting(grid.get(s), column));
-                }
-                Score.Setting best = Score.best(settings);
-
-                int failed = 0;
+            Score.Pair[][] scored = new Score.Pair[names.size()][grid.size()];
+            List<Score.Setting> settings = new ArrayList<>();
+            for (int s = 0; s < grid.size(); s++) {
+                List<Score.Pair> column = new ArrayList<>();
                 for (int w = 0; w < workloads.size(); w++) {
-                    for (int s = 0; s < grid.size(); s++) {
-                        if (failures[w][s] == null) continue;
-                        failed++;
-                        err.println("zelm: FAILED " + workloads.get(w).replay.name + " with " + grid.get(s).describe() + ": "
-                                    + failures[w][s]);
-                    }
+                    Corpus.Workload wl = workloads.get(w);
+                    Replay.Result res = results[w][s];
+                    scored[w][s] = failures[w][s] != null ? Score.failed()
+                        : Score.pair(wl.facts.labels, res, wl.facts.timeMs, wl.facts.intervalMs);
+                    column.add(scored[w][s]);
                 }
-                long ticks = 0;
-                for (Corpus.Workload w : workloads) ticks += w.replay.ticks;
-                out.println("sweep of " + workloads.size() + " workloads (" + ticks + " ticks) x " + grid.size() + " settings: "
-                            + pairs + " replays, " + jobs + " in parallel, " + String.format("%.1f s", seconds)
-                            + String.format(" (reading and preparing %.1f s)", prepSeconds)
-                            + (failed > 0 ? ", " + failed + " FAILED" : ""));
-                List<String[]> rows = rows(settings, best);
-                Table.print(out, COLUMNS, rows);
-                Score.Setting defaults = null;
-                for (Score.Setting s : settings) if (s.is(Limits.LIBRARY_DEFAULTS)) defaults = s;
-                out.println("best: " + describe(best) + "; library defaults (trigger_limit 3, gpu_heavy_limit 5): "
-                            + (defaults == null ? "not in the grid" : HeatMap.fmt(defaults.score()) + " %"));
-                if (outDir != null) {
-                    outDir.write("scores.csv", o -> Table.csv(o, COLUMNS, rows));
-                    outDir.write("pairs.csv", o -> Table.csv(o, PAIR_COLUMNS, pairRows(workloads, grid, scored)));
-                    outDir.write("scores.json", o -> json(o, library, triggers, gpus, workloads, grid, settings, best, scored,
-                                                          failures));
-                    outDir.write("heatmap.png", o -> HeatMap.draw(o, triggers, gpus, settings, best, workloads.size()));
-                    outDir.commit();
-                    out.println("wrote " + outDir.dir + "/: " + String.join(", ", OUTPUTS));
-                }
-                return failed == 0 ? OK : FAILED;
+                settings.add(Score.setting(grid.get(s), column));
             }
+            Score.Setting best = Score.best(settings);
+
+            int failed = 0;
+            for (int w = 0; w < workloads.size(); w++) {
+                for (int s = 0; s < grid.size(); s++) {
+                    if (failures[w][s] == null) continue;
+                    failed++;
+                    err.println("zelm: FAILED " + workloads.get(w).replay.name + " with " + grid.get(s).describe() + ": "
+                                + failures[w][s]);
+                }
+            }
+            long ticks = 0;
+            for (Corpus.Workload w : workloads) ticks += w.replay.ticks;
+            out.println("sweep of " + workloads.size() + " workloads (" + ticks + " ticks) x " + grid.size() + " settings: "
+                        + pairs + " replays, " + jobs + " in parallel, " + String.format("%.1f s", seconds)
+                        + String.format(" (reading and preparing %.1f s)", prepSeconds)
+                        + (failed > 0 ? ", " + failed + " FAILED" : ""));
+            List<String[]> rows = rows(settings, best);
+            Table.print(out, COLUMNS, rows);
+            Score.Setting defaults = null;
+            for (Score.Setting s : settings) if (s.is(Limits.LIBRARY_DEFAULTS)) defaults = s;
+            out.println("best: " + describe(best) + "; library defaults (trigger_limit 3, gpu_heavy_limit 5): "
+                        + (defaults == null ? "not in the grid" : HeatMap.fmt(defaults.score()) + " %"));
+            if (outDir != null) {
+                outDir.write("scores.csv", o -> Table.csv(o, COLUMNS, rows));
+                outDir.write("pairs.csv", o -> Table.csv(o, PAIR_COLUMNS, pairRows(workloads, grid, scored)));
+                outDir.write("scores.json", o -> json(o, library, triggers, gpus, workloads, grid, settings, best, scored,
+                                                      failures));
+                outDir.write("heatmap.png", o -> HeatMap.draw(o, triggers, gpus, settings, best, workloads.size()));
+                outDir.commit();
+                out.println("wrote " + outDir.dir + "/: " + String.join(", ", OUTPUTS));
+            }
+            return failed == 0 ? OK : FAILED;
         }
     }
 
@@ -196,7 +196,7 @@ final class CorpusSweepCommand extends Command {
                         results[j.workload()][j.setting()] = res;
                         failure = res.failure;
                     } catch (IOException e) {
-                        failure = e.toString();
+                        failure = Reason.withFile(e);
                     } finally {
                         try {
                             WorkDir.delete(dir);
