@@ -24,9 +24,19 @@ abstract class Command {
 
     /** Reads an input through, checking all of it, and says what looks wrong in it without stopping. */
     Replay prepare(String name, Path work, boolean readings, int loopTo) throws BadInput, IOException {
+        showGeneration();
         Replay r = Replay.prepare(name, work, readings, loopTo);
         for (String w : r.warnings) err.println("zelm: warning: " + w);
         return r;
+    }
+
+    /** On a terminal, a scenario's generation shows how far it has come (a long one takes seconds). */
+    void showGeneration() {
+        if (!progress) return;
+        SyntheticDevice.progress = (done, total) -> {
+            if (done < total) err.print(String.format("\rgenerating: %d/%d ticks (%d%%)", done, total, 100L * done / total));
+            else endProgress();
+        };
     }
 
     /** --jobs N: at least 1; default one per processor; never more than there is work for. */

@@ -40,6 +40,27 @@ final class CorpusSweepCommand extends Command {
         "failed", "mark",
     };
 
+    /** The table as a terminal shows it, within 100 columns: short names, mean and max delay in one column. */
+    static final String[] TERMINAL_COLUMNS = {
+        "T", "G", "right", "score", "f_win", "f_heavy_s", "f_gpu", "miss", "delay_load_s", "delay_gpu_s", "fail", "mark",
+    };
+    static final String TERMINAL_LEGEND = "(T trigger_limit, G gpu_heavy_limit, f_ false, delays mean/max; every column in scores.csv)";
+
+    /** A row of the full table, as the terminal shows it. */
+    private static List<String[]> terminalRows(List<String[]> rows) {
+        List<String[]> shown = new ArrayList<>();
+        for (String[] r : rows) {
+            shown.add(new String[] {
+                r[0], r[1], r[3] + "/" + r[2], r[4], r[5], r[6], r[7], r[8], pair(r[9], r[10]), pair(r[11], r[12]), r[13], r[14],
+            });
+        }
+        return shown;
+    }
+
+    private static String pair(String mean, String max) {
+        return mean == null && max == null ? null : (mean == null ? "-" : mean) + "/" + (max == null ? "-" : max);
+    }
+
     static final String[] PAIR_COLUMNS = {
         "workload", "trigger_limit", "gpu_heavy_limit", "status", "right", "LOAD_HEAVY", "GPU_HEAVY",
         "false_heavy_windows", "false_heavy_s", "false_gpu_heavy", "misses", "delay_load_s", "delay_gpu_s",
@@ -104,7 +125,8 @@ final class CorpusSweepCommand extends Command {
                         + String.format(" (reading and preparing %.1f s)", prepSeconds)
                         + (failed > 0 ? ", " + failed + " FAILED" : ""));
             List<String[]> rows = rows(settings, best);
-            Table.print(out, COLUMNS, rows);
+            Table.print(out, TERMINAL_COLUMNS, terminalRows(rows));
+            out.println(TERMINAL_LEGEND);
             Score.Setting defaults = null;
             for (Score.Setting s : settings) if (s.is(Limits.LIBRARY_DEFAULTS)) defaults = s;
             out.println("best: " + describe(best) + "; library defaults (trigger_limit 3, gpu_heavy_limit 5): "
