@@ -226,8 +226,11 @@ final class CorpusSweepCommand extends Command {
                             // the work directory goes with the tool in any case
                         }
                     }
+                    // A replay killed because the tool is ending (a signal) was interrupted, and did not fail.
+                    boolean interrupted = failure != null && Shutdown.ending();
+                    if (interrupted) failure = "interrupted";
                     failures[j.workload()][j.setting()] = failure;
-                    int f = failure != null ? failedCount.incrementAndGet() : failedCount.get();
+                    int f = failure != null && !interrupted ? failedCount.incrementAndGet() : failedCount.get();
                     int d = done.incrementAndGet();
                     if (progress) progress(d, total, f, started);
                     return null;

@@ -66,7 +66,8 @@ final class SweepCommand extends Command {
             int failed = 0;
             for (Replay.Result res : results) {
                 table.add(r, res);
-                if (res.failure != null) {
+                // A replay killed because the tool is ending (a signal) was interrupted, and did not fail.
+                if (res.failure != null && !Shutdown.ending()) {
                     failed++;
                     err.println("zelm: replay with " + res.param.describe() + " failed: " + res.failure);
                 }
