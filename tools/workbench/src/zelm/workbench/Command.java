@@ -111,7 +111,7 @@ abstract class Command {
                 if (c instanceof IOException io) throw io;
                 if (c instanceof InterruptedException ie) throw ie;
                 if (c instanceof RuntimeException re) throw re;
-                throw new IOException(c);
+                throw new IOException(c.getMessage(), c);
             }
             for (String s : o.out()) out.println(s);
             for (String s : o.err()) err.println(s);

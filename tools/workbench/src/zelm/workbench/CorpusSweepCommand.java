@@ -242,7 +242,7 @@ final class CorpusSweepCommand extends Command {
                 } catch (ExecutionException e) {
                     if (e.getCause() instanceof InterruptedException ie) throw ie;
                     if (e.getCause() instanceof RuntimeException re) throw re;
-                    throw new IOException(e.getCause());
+                    throw new IOException(e.getCause().getMessage(), e.getCause());
                 }
             }
         } finally {

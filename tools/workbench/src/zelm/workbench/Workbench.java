@@ -99,13 +99,17 @@ public final class Workbench {
         PrintStream rawErr = System.err;
         MutableStream out = new MutableStream(new java.io.FileOutputStream(java.io.FileDescriptor.out));
         MutableStream err = new MutableStream(new java.io.FileOutputStream(java.io.FileDescriptor.err));
-        System.setOut(new PrintStream(new java.io.BufferedOutputStream(out, 1 << 13), true));
-        System.setErr(new PrintStream(err, true));
+        System.setOut(stream(new java.io.BufferedOutputStream(out, 1 << 13), "sun.stdout.encoding"));
+        System.setErr(stream(err, "sun.stderr.encoding"));
         Shutdown.streams(out, err, rawErr);
         Workbench w = new Workbench();
         int status;
         try {
             status = w.dispatch(new ArrayList<>(List.of(args)));
+        } catch (Error e) {
+            // The JVM ends with it as with an exit of the tool's own, not a signal.
+            Shutdown.exiting();
+            throw e;
         } catch (BadInput e) {
             report("zelm: " + e.getMessage());
             status = BAD_INPUT;
@@ -130,6 +134,19 @@ public final class Workbench {
         System.out.flush();
         Shutdown.exiting();
         System.exit(status);
+    }
+
+    /** A standard stream in the encoding the JVM chose for it (the terminal's, where it has one). */
+    private static PrintStream stream(java.io.OutputStream o, String encodingProperty) {
+        String enc = System.getProperty(encodingProperty);
+        if (enc != null) {
+            try {
+                return new PrintStream(o, true, enc);
+            } catch (java.io.UnsupportedEncodingException e) {
+                // the default below
+            }
+        }
+        return new PrintStream(o, true);
     }
 
     /** What main prints for a failure, unless the tool is ending (a signal): then its runs fail for that alone. */
