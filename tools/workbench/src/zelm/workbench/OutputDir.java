@@ -213,7 +213,7 @@ final class OutputDir implements AutoCloseable {
                 }
                 for (String f : r.drops) Files.deleteIfExists(dir.resolve(f));
                 Files.move(record, dir.resolve(SET), StandardCopyOption.REPLACE_EXISTING, StandardCopyOption.ATOMIC_MOVE);
-                System.err.println("zelm: " + shown + ": finished putting in place the outputs of a run killed while it did");
+                System.err.println("zelm: " + shown + ": finished putting in place the outputs of an earlier run, killed while it did so");
             } else {
                 // Not a record this tool wrote whole (a record is put in place only once written): nothing to carry out.
                 Files.delete(record);

@@ -34,7 +34,8 @@ final class Space {
     /** What can be written in a directory, and the words that say where the figure comes from. */
     record Room(long bytes, String why) {}
 
-    private static final Map<Path, OptionalLong> TYPES = new ConcurrentHashMap<>();
+    /** The type of each file system looked at, by its device: stat runs once for each. */
+    private static final Map<Object, OptionalLong> TYPES = new ConcurrentHashMap<>();
 
     /** Throws unless {@code bytes} fit in the work directory {@code dir} with the reserve to spare. */
     static void ensureWork(Path dir, long bytes, String name, String what) throws BadInput {
@@ -96,7 +97,13 @@ final class Space {
 
     /** Whether {@code dir} is on tmpfs; false where the type cannot be told. */
     static boolean isTmpfs(Path dir) {
-        OptionalLong type = TYPES.computeIfAbsent(dir.toAbsolutePath(), Space::type);
+        Object device;
+        try {
+            device = Files.getAttribute(dir, "unix:dev");
+        } catch (IOException | RuntimeException e) {
+            device = dir.toAbsolutePath();
+        }
+        OptionalLong type = TYPES.computeIfAbsent(device, d -> type(dir));
         return type.isPresent() && type.getAsLong() == TMPFS_MAGIC;
     }
 
