@@ -66,6 +66,10 @@ while [ $step -lt 30 ]; do
     [ $step = 1 ] && want=old
     got=$(set_in "$d")
     [ "$got" = "$want" ] && pass || fail "killed at step $step: the folder holds $got, not the $want set"
+    # The record stood from step 2 until the last step made it the set's: the next run says that it finished the change.
+    said=0
+    grep -qxF "zelm: $d: finished putting in place the outputs of an earlier run, killed while it did so" "$work/next.err" && said=1
+    case $step in 1 | 9) [ $said = 0 ] ;; *) [ $said = 1 ] ;; esac && pass || fail "step $step: the next run said: $(cat "$work/next.err")"
     left=$(find "$d" -name '*.tmp' -o -name .zelm-commit -o -name .zelm-lock)
     [ -z "$left" ] && pass || fail "killed at step $step: left $left"
     step=$((step + 1))
