@@ -88,7 +88,7 @@ public final class Workbench {
         "  --max-input SIZE (the most a gzip or piped input may take in the work directory, uncompressed:",
         "  e.g. 512M, 4G; default 2G)",
         "INPUT is a trace (first line 'zelm-trace 1', also gzip-compressed) or a scenario ('zelm-scenario 1');",
-        "'-' reads it from standard input.",
+        "'-' reads it from standard input (/dev/stdin and /dev/fd/N are read by the tool, as '-').",
         "exit status: 0 ok; 1 a check or a run failed; 2 bad input or usage; 130 interrupted");
 
     private final PrintStream out = System.out;
