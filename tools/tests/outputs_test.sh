@@ -102,7 +102,7 @@ sh "$zelm" replay "$repo/scenarios/e2e/tick-before-init.scn" --out "$out" --no-p
 only_files() {
     d=$1
     shift
-    [ "$(ls -A "$d" | sort | tr '\n' ' ')" = "$(printf '%s\n' .zelm-set "$@" | sort | tr '\n' ' ')" ]
+    [ "$(find "$d" -mindepth 1 -maxdepth 1 -printf '%f\n' | sort | tr '\n' ' ')" = "$(printf '%s\n' .zelm-set "$@" | sort | tr '\n' ' ')" ]
 }
 
 # One folder, two runs at once: the first takes it, the second is refused at
