@@ -38,6 +38,11 @@ cmp -s "$work/scores.expected" "$work/sweep/scores.csv" && pass || fail "scores:
 grep -q '^best: trigger_limit 4, gpu_heavy_limit 5 (8 of 8 right' "$work/sweep.out" && pass || fail "best line: $(tail -n 3 "$work/sweep.out")"
 grep -q 'library defaults (trigger_limit 3, gpu_heavy_limit 5): 87.5 %' "$work/sweep.out" && pass || fail "defaults line"
 grep -q '^sweep of 8 workloads (700 ticks) x 12 settings: 96 replays' "$work/sweep.out" && pass || fail "head: $(head -n 1 "$work/sweep.out")"
+# The terminal's table (its head, a row per setting, what the short names
+# mean) fits in 100 columns; every column is in scores.csv.
+sed -n '/^T  *G  *right  *score/,/^(T trigger_limit/p' "$work/sweep.out" > "$work/table.out"
+[ "$(grep -c . "$work/table.out")" = 14 ] && [ -z "$(awk 'length($0) > 100' "$work/table.out")" ] && pass \
+    || fail "the terminal's table: $(cat "$work/sweep.out")"
 # One row per pair; the launcher's false window at the defaults.
 [ "$(wc -l < "$work/sweep/pairs.csv")" = 97 ] && pass || fail "pairs.csv rows: $(wc -l < "$work/sweep/pairs.csv")"
 grep -q 'launch-sdm660.scn,3,5,ok,0,1,0,1,50,0,0,,$' "$work/sweep/pairs.csv" && pass || fail "launch pair: $(grep 'launch-sdm660.scn,3,5' "$work/sweep/pairs.csv")"

@@ -19,6 +19,11 @@ done
 sed -n '/tick     14/,/tick     16/p' "$work/limits.out" | grep -q 'zelm.detecting *A 1 | B 0' \
     && pass || fail "counters of tick 14: $(cat "$work/limits.out")"
 grep -q 'counters first differ on tick 1 (zelm.trigger_limit' "$work/limits.out" && pass || fail "first counter: $(cat "$work/limits.out")"
+# The differing constant is said once, above the ticks, not on each of them.
+[ "$(grep -c '^ *zelm.trigger_limit ' "$work/limits.out")" = 1 ] \
+    && [ "$(grep -n '^ *zelm.trigger_limit ' "$work/limits.out" | cut -d: -f1)" -lt "$(grep -n '^  tick ' "$work/limits.out" | head -n 1 | cut -d: -f1)" ] \
+    && grep -qx '      zelm.trigger_limit     A 3 | B 5 (from tick 1)' "$work/limits.out" && pass \
+    || fail "the constants: $(cat "$work/limits.out")"
 
 # gpu_heavy_limit 5 against 6: the game never saturates the GPU, the reports agree.
 sh "$zelm" diff "$game" --gpu-heavy-limit 5 --gpu-heavy-limit 6 > "$work/same.out" 2>&1

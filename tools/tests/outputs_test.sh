@@ -71,7 +71,8 @@ jq -e '.traceEvents | length > 0' "$out/trace.json" >/dev/null && pass || fail "
 for f in ticks.csv summary.txt timeline.png timeline.svg trace.json replay.log; do
     [ "$(stat -c %a "$out/$f")" = 644 ] && pass || fail "$f has mode $(stat -c %a "$out/$f")"
 done
-[ -z "$(find "$out" -name '.*')" ] && pass || fail "temporary files left: $(find "$out" -name '.*')"
+# Of hidden files only the record of the set in place (.zelm-set) stays.
+[ "$(find "$out" -name '.*' | tr '\n' ' ')" = "$out/.zelm-set " ] && pass || fail "temporary files left: $(find "$out" -name '.*')"
 
 # The trace's own comments explain ticks the library never completes: before init.
 out2=$work/before-init
@@ -96,11 +97,12 @@ sh "$zelm" replay "$repo/scenarios/e2e/tick-before-init.scn" --out "$work/range2
 sh "$zelm" replay "$repo/scenarios/e2e/tick-before-init.scn" --out "$out" --no-plot > /dev/null 2>&1
 [ ! -e "$out/timeline.png" ] && grep -q '^20,19000,0,' "$out/ticks.csv" && pass || fail "--no-plot left the old timeline.png"
 
-# only_files DIR FILE...: DIR holds exactly these files (no temporaries, no lock).
+# only_files DIR FILE...: DIR holds exactly these files and the record of
+# them (no temporaries, no lock).
 only_files() {
     d=$1
     shift
-    [ "$(ls -A "$d" | sort | tr '\n' ' ')" = "$(printf '%s\n' "$@" | sort | tr '\n' ' ')" ]
+    [ "$(find "$d" -mindepth 1 -maxdepth 1 -printf '%f\n' | sort | tr '\n' ' ')" = "$(printf '%s\n' .zelm-set "$@" | sort | tr '\n' ' ')" ]
 }
 
 # One folder, two runs at once: the first takes it, the second is refused at

@@ -83,4 +83,22 @@ final class Args {
             throw new Usage(key + " needs a whole number, not '" + v + "'");
         }
     }
+
+    /** The option's size in bytes (a whole number, with K, M or G for KiB, MiB or GiB), or null when it is not given. */
+    Long size(String key) throws Usage {
+        String v = values.get(key);
+        if (v == null) return null;
+        java.util.regex.Matcher m = java.util.regex.Pattern.compile("([0-9]{1,12})([KMG]?)").matcher(v);
+        if (m.matches()) {
+            long given = Long.parseLong(m.group(1));
+            int shift = switch (m.group(2)) {
+                case "K" -> 10;
+                case "M" -> 20;
+                case "G" -> 30;
+                default -> 0;
+            };
+            if (given > 0 && given <= Long.MAX_VALUE >> shift) return given << shift;
+        }
+        throw new Usage(key + " needs a size above 0 such as 512M or 4G, not '" + v + "'");
+    }
 }

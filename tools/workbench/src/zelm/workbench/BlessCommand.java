@@ -20,8 +20,8 @@ final class BlessCommand extends Command {
         long deadline = tickDeadline(a);
         try (WorkDir work = new WorkDir()) {
             Path input = InputFile.resolve(name, work.dir);
-            // Standard input is read once: the replay takes the spooled copy.
-            Replay r = prepare(name.equals("-") ? input.toString() : name, work.dir, false, 0, true);
+            // Standard input, a pipe or a descriptor is read once: the replay takes the spooled copy.
+            Replay r = prepare(InputFile.readOnce(name) ? input.toString() : name, work.dir, false, 0, true);
             r.tickDeadlineMs = deadline;
             // The input's own parameters: the copy must replay as it was blessed.
             Replay.Result res = r.run(library, r.header.param, work.dir.resolve("run"), progress ? ticksProgress(r.ticks) : null);

@@ -29,9 +29,19 @@ abstract class Command {
 
     /** As {@link #prepare(String, Path, boolean, int)}, for an input that will be replayed ({@code forWorkers}: see Replay). */
     Replay prepare(String name, Path work, boolean readings, int loopTo, boolean forWorkers) throws BadInput, IOException {
+        showGeneration();
         Replay r = Replay.prepare(name, work, readings, loopTo, forWorkers);
         for (String w : r.warnings) err.println("zelm: warning: " + w);
         return r;
+    }
+
+    /** On a terminal, a scenario's generation shows how far it has come (a long one takes seconds). */
+    void showGeneration() {
+        if (!progress) return;
+        SyntheticDevice.progress = (done, total) -> {
+            if (done < total) err.print(String.format("\rgenerating: %d/%d ticks (%d%%)", done, total, 100L * done / total));
+            else endProgress();
+        };
     }
 
     /** --jobs N: at least 1; default one per processor; never more than there is work for. */
@@ -106,7 +116,7 @@ abstract class Command {
                 if (c instanceof IOException io) throw io;
                 if (c instanceof InterruptedException ie) throw ie;
                 if (c instanceof RuntimeException re) throw re;
-                throw new IOException(c);
+                throw new IOException(c.getMessage(), c);
             }
             for (String s : o.out()) out.println(s);
             for (String s : o.err()) err.println(s);

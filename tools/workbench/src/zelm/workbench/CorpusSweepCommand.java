@@ -40,6 +40,27 @@ final class CorpusSweepCommand extends Command {
         "failed", "mark",
     };
 
+    /** The table as a terminal shows it, within 100 columns: short names, mean and max delay in one column. */
+    static final String[] TERMINAL_COLUMNS = {
+        "T", "G", "right", "score", "f_win", "f_heavy_s", "f_gpu", "miss", "delay_load_s", "delay_gpu_s", "fail", "mark",
+    };
+    static final String TERMINAL_LEGEND = "(T trigger_limit, G gpu_heavy_limit, f_ false, delays mean/max; every column in scores.csv)";
+
+    /** A row of the full table, as the terminal shows it. */
+    private static List<String[]> terminalRows(List<String[]> rows) {
+        List<String[]> shown = new ArrayList<>();
+        for (String[] r : rows) {
+            shown.add(new String[] {
+                r[0], r[1], r[3] + "/" + r[2], r[4], r[5], r[6], r[7], r[8], pair(r[9], r[10]), pair(r[11], r[12]), r[13], r[14],
+            });
+        }
+        return shown;
+    }
+
+    private static String pair(String mean, String max) {
+        return mean == null && max == null ? null : (mean == null ? "-" : mean) + "/" + (max == null ? "-" : max);
+    }
+
     static final String[] PAIR_COLUMNS = {
         "workload", "trigger_limit", "gpu_heavy_limit", "status", "right", "LOAD_HEAVY", "GPU_HEAVY",
         "false_heavy_windows", "false_heavy_s", "false_gpu_heavy", "misses", "delay_load_s", "delay_gpu_s",
@@ -61,64 +82,65 @@ final class CorpusSweepCommand extends Command {
         for (int t : triggers) for (int g : gpus) grid.add(new Limits(t, g));
         int pairs = names.size() * grid.size();
         int jobs = jobs(a, Math.max(names.size(), pairs));
-        try (WorkDir work = new WorkDir()) {
+        // Taken before any work, so that no second run starts into it meanwhile.
+        try (OutputDir outDir = a.has("--out") ? OutputDir.take(a.get("--out"), OUTPUTS) : null;
+             WorkDir work = new WorkDir()) {
             long started = System.nanoTime();
             List<Corpus.Workload> workloads = prepareAll(names, work.dir, jobs);
             for (Corpus.Workload w : workloads) w.replay.tickDeadlineMs = deadline;
             double prepSeconds = (System.nanoTime() - started) / 1e9;
-            try (OutputDir outDir = a.has("--out") ? OutputDir.take(a.get("--out"), OUTPUTS) : null) {
-                Replay.Result[][] results = new Replay.Result[names.size()][grid.size()];
-                String[][] failures = new String[names.size()][grid.size()];
-                runAll(workloads, grid, library, work.dir, jobs, results, failures);
-                double seconds = (System.nanoTime() - started) / 1e9;
+            Replay.Result[][] results = new Replay.Result[names.size()][grid.size()];
+            String[][] failures = new String[names.size()][grid.size()];
+            runAll(workloads, grid, library, work.dir, jobs, results, failures);
+            double seconds = (System.nanoTime() - started) / 1e9;
 
-                Score.Pair[][] scored = new Score.Pair[names.size()][grid.size()];
-                List<Score.Setting> settings = new ArrayList<>();
-                for (int s = 0; s < grid.size(); s++) {
-                    List<Score.Pair> column = new ArrayList<>();
-                    for (int w = 0; w < workloads.size(); w++) {
-                        Corpus.Workload wl = workloads.get(w);
-                        Replay.Result res = results[w][s];
-                        scored[w][s] = failures[w][s] != null ? Score.failed()
-                            : Score.pair(wl.facts.labels, res, wl.facts.timeMs, wl.facts.intervalMs);
-                        column.add(scored[w][s]);
-                    }
-                    settings.add(Score.setting(grid.get(s), column));
-                }
-                Score.Setting best = Score.best(settings);
-
-                int failed = 0;
+            Score.Pair[][] scored = new Score.Pair[names.size()][grid.size()];
+            List<Score.Setting> settings = new ArrayList<>();
+            for (int s = 0; s < grid.size(); s++) {
+                List<Score.Pair> column = new ArrayList<>();
                 for (int w = 0; w < workloads.size(); w++) {
-                    for (int s = 0; s < grid.size(); s++) {
-                        if (failures[w][s] == null) continue;
-                        failed++;
-                        err.println("zelm: FAILED " + workloads.get(w).replay.name + " with " + grid.get(s).describe() + ": "
-                                    + failures[w][s]);
-                    }
+                    Corpus.Workload wl = workloads.get(w);
+                    Replay.Result res = results[w][s];
+                    scored[w][s] = failures[w][s] != null ? Score.failed()
+                        : Score.pair(wl.facts.labels, res, wl.facts.timeMs, wl.facts.intervalMs);
+                    column.add(scored[w][s]);
                 }
-                long ticks = 0;
-                for (Corpus.Workload w : workloads) ticks += w.replay.ticks;
-                out.println("sweep of " + workloads.size() + " workloads (" + ticks + " ticks) x " + grid.size() + " settings: "
-                            + pairs + " replays, " + jobs + " in parallel, " + String.format("%.1f s", seconds)
-                            + String.format(" (reading and preparing %.1f s)", prepSeconds)
-                            + (failed > 0 ? ", " + failed + " FAILED" : ""));
-                List<String[]> rows = rows(settings, best);
-                Table.print(out, COLUMNS, rows);
-                Score.Setting defaults = null;
-                for (Score.Setting s : settings) if (s.is(Limits.LIBRARY_DEFAULTS)) defaults = s;
-                out.println("best: " + describe(best) + "; library defaults (trigger_limit 3, gpu_heavy_limit 5): "
-                            + (defaults == null ? "not in the grid" : HeatMap.fmt(defaults.score()) + " %"));
-                if (outDir != null) {
-                    outDir.write("scores.csv", o -> Table.csv(o, COLUMNS, rows));
-                    outDir.write("pairs.csv", o -> Table.csv(o, PAIR_COLUMNS, pairRows(workloads, grid, scored)));
-                    outDir.write("scores.json", o -> json(o, library, triggers, gpus, workloads, grid, settings, best, scored,
-                                                          failures));
-                    outDir.write("heatmap.png", o -> HeatMap.draw(o, triggers, gpus, settings, best, workloads.size()));
-                    outDir.commit();
-                    out.println("wrote " + outDir.dir + "/: " + String.join(", ", OUTPUTS));
-                }
-                return failed == 0 ? OK : FAILED;
+                settings.add(Score.setting(grid.get(s), column));
             }
+            Score.Setting best = Score.best(settings);
+
+            int failed = 0;
+            for (int w = 0; w < workloads.size(); w++) {
+                for (int s = 0; s < grid.size(); s++) {
+                    if (failures[w][s] == null) continue;
+                    failed++;
+                    err.println("zelm: FAILED " + workloads.get(w).replay.name + " with " + grid.get(s).describe() + ": "
+                                + failures[w][s]);
+                }
+            }
+            long ticks = 0;
+            for (Corpus.Workload w : workloads) ticks += w.replay.ticks;
+            out.println("sweep of " + workloads.size() + " workloads (" + ticks + " ticks) x " + grid.size() + " settings: "
+                        + pairs + " replays, " + jobs + " in parallel, " + String.format("%.1f s", seconds)
+                        + String.format(" (reading and preparing %.1f s)", prepSeconds)
+                        + (failed > 0 ? ", " + failed + " FAILED" : ""));
+            List<String[]> rows = rows(settings, best);
+            Table.print(out, TERMINAL_COLUMNS, terminalRows(rows));
+            out.println(TERMINAL_LEGEND);
+            Score.Setting defaults = null;
+            for (Score.Setting s : settings) if (s.is(Limits.LIBRARY_DEFAULTS)) defaults = s;
+            out.println("best: " + describe(best) + "; library defaults (trigger_limit 3, gpu_heavy_limit 5): "
+                        + (defaults == null ? "not in the grid" : HeatMap.fmt(defaults.score()) + " %"));
+            if (outDir != null) {
+                outDir.write("scores.csv", o -> Table.csv(o, COLUMNS, rows));
+                outDir.write("pairs.csv", o -> Table.csv(o, PAIR_COLUMNS, pairRows(workloads, grid, scored)));
+                outDir.write("scores.json", o -> json(o, library, triggers, gpus, workloads, grid, settings, best, scored,
+                                                      failures));
+                outDir.write("heatmap.png", o -> HeatMap.draw(o, triggers, gpus, settings, best, workloads.size()));
+                outDir.commit();
+                out.println("wrote " + outDir.dir + "/: " + String.join(", ", OUTPUTS));
+            }
+            return failed == 0 ? OK : FAILED;
         }
     }
 
@@ -196,7 +218,7 @@ final class CorpusSweepCommand extends Command {
                         results[j.workload()][j.setting()] = res;
                         failure = res.failure;
                     } catch (IOException e) {
-                        failure = e.toString();
+                        failure = Reason.withFile(e);
                     } finally {
                         try {
                             WorkDir.delete(dir);
@@ -204,8 +226,11 @@ final class CorpusSweepCommand extends Command {
                             // the work directory goes with the tool in any case
                         }
                     }
+                    // A replay killed because the tool is ending (a signal) was interrupted, and did not fail.
+                    boolean interrupted = failure != null && Shutdown.ending();
+                    if (interrupted) failure = "interrupted";
                     failures[j.workload()][j.setting()] = failure;
-                    int f = failure != null ? failedCount.incrementAndGet() : failedCount.get();
+                    int f = failure != null && !interrupted ? failedCount.incrementAndGet() : failedCount.get();
                     int d = done.incrementAndGet();
                     if (progress) progress(d, total, f, started);
                     return null;
@@ -217,7 +242,7 @@ final class CorpusSweepCommand extends Command {
                 } catch (ExecutionException e) {
                     if (e.getCause() instanceof InterruptedException ie) throw ie;
                     if (e.getCause() instanceof RuntimeException re) throw re;
-                    throw new IOException(e.getCause());
+                    throw new IOException(e.getCause().getMessage(), e.getCause());
                 }
             }
         } finally {

@@ -49,8 +49,30 @@ final class Diff {
             if (ra.equals(rb)) continue;
             out.add(String.format("  tick %6d  %s %s | %s %s", t, a.label, ra, b.label, rb));
             for (int c : differing(a, b, t)) {
+                // The constants are said once, above the ticks.
+                if (c >= Counters.FIRST_CONSTANT) continue;
                 out.add(String.format("      %-22s %s %s | %s %s", Counters.PREFIX + Counters.NAMES[c], a.label,
                                       value(a.result.counters, t, c), b.label, value(b.result.counters, t, c)));
+            }
+        }
+        return out;
+    }
+
+    /**
+     * The constants that differ (a side's setting or build), each pair of
+     * values once with the first tick it stands on, rather than on every tick.
+     */
+    static List<String> constants(Side a, Side b) {
+        List<String> out = new ArrayList<>();
+        int n = Math.max(ticks(a), ticks(b));
+        for (int c = Counters.FIRST_CONSTANT; c < Counters.COUNT; c++) {
+            java.util.Set<String> seen = new java.util.HashSet<>();
+            for (int t = 1; t <= n; t++) {
+                if (get(a.result.counters, t, c) == get(b.result.counters, t, c)) continue;
+                String pair = value(a.result.counters, t, c) + " | " + b.label + " " + value(b.result.counters, t, c);
+                if (seen.add(pair)) {
+                    out.add(String.format("      %-22s %s %s (from tick %d)", Counters.PREFIX + Counters.NAMES[c], a.label, pair, t));
+                }
             }
         }
         return out;

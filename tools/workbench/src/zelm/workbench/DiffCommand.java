@@ -66,15 +66,24 @@ final class DiffCommand extends Command {
             for (String l : lines) if (l.startsWith("  tick ")) differing++;
             String first = Diff.firstCounterDifference(sa, sb);
             String counters = first == null ? "no counter differs" : "the counters first differ on " + first;
+            List<String> constants = Diff.constants(sa, sb);
             if (differing == 0) {
                 out.println("  the same reports on every tick; " + counters);
+                printConstants(constants);
                 return OK;
             }
             out.println("  " + differing + " tick(s) report differently; " + counters);
+            printConstants(constants);
             out.println("  (A | B on each tick, then the counters that differ on it)");
             for (String l : lines) out.println(l);
             return FAILED;
         }
+    }
+
+    private void printConstants(List<String> constants) {
+        if (constants.isEmpty()) return;
+        out.println("  constants that differ (not repeated on the ticks):");
+        for (String l : constants) out.println(l);
     }
 
     /** One side's limits: the value given for it (the one value when given once) over the trace's. */

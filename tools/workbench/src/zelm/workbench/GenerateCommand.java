@@ -22,6 +22,7 @@ final class GenerateCommand extends Command {
                 ScenarioParser.parse(file, name);
             }
             SyntheticDevice device = new SyntheticDevice(ScenarioParser.parse(file, name));
+            showGeneration();
             int loop = loopTo == null ? 0 : loopTo;
             if (a.has("--out")) {
                 Path target = Path.of(a.get("--out")).toAbsolutePath();

@@ -37,7 +37,7 @@ final class LineInput implements Closeable {
         } catch (NoSuchFileException e) {
             throw new BadInput(name, 0, "no such file");
         } catch (IOException e) {
-            throw new BadInput(name, 0, "cannot be read: " + e.getMessage());
+            throw new BadInput(name, 0, "cannot be read: " + Reason.of(e));
         }
     }
 

@@ -25,6 +25,10 @@ final class Shutdown {
     private static final Set<Runnable> leftovers = new LinkedHashSet<>();
     private static boolean hooked;
     private static boolean shuttingDown;
+    private static boolean exiting;  // the tool ends by its own System.exit, not by a signal
+    private static OutputDir output;
+    private static final List<MutableStream> streams = new ArrayList<>();
+    private static java.io.PrintStream rawErr = System.err;
 
     private static synchronized void hook() {
         if (hooked) return;
@@ -80,12 +84,35 @@ final class Shutdown {
         leftovers.remove(tidy);
     }
 
+    /** Standard output and error, silenced when a signal ends the tool; RAW is where its last word goes. */
+    static synchronized void streams(MutableStream out, MutableStream err, java.io.PrintStream raw) {
+        hook();
+        streams.add(out);
+        streams.add(err);
+        rawErr = raw;
+    }
+
+    /** The output folder the run holds, named in the line said when a signal ends the tool. */
+    static synchronized void output(OutputDir dir) {
+        output = dir;
+    }
+
+    /** Called by the tool's own exit: what ends it then is no signal, and the hook says nothing. */
+    static synchronized void exiting() {
+        exiting = true;
+    }
+
     private static void run() {
         List<Process> ps;
         List<Path> ds;
         List<Runnable> ts;
+        boolean signal;
+        OutputDir out;
         synchronized (Shutdown.class) {
             shuttingDown = true;
+            signal = !exiting;
+            out = output;
+            if (signal) for (MutableStream m : streams) m.silence();
             ps = new ArrayList<>(workers);
             ds = new ArrayList<>(dirs);
             ts = new ArrayList<>(leftovers);
@@ -104,6 +131,12 @@ final class Shutdown {
             } catch (RuntimeException e) {
                 // as below
             }
+        }
+        if (signal) {
+            // A progress line may stand on the terminal: the message takes its place.
+            String clear = "1".equals(System.getProperty("zelm.progress")) ? "\r\033[K" : "";
+            rawErr.println(clear + "zelm: interrupted" + (out != null ? "; " + out.interruptedState() : ""));
+            rawErr.flush();
         }
         for (Path d : ds) {
             try {

@@ -29,57 +29,58 @@ final class SweepCommand extends Command {
         int settings = triggers.size() * gpus.size();
         int jobs = jobs(a, settings);
         String name = a.operands.get(0);
-        try (WorkDir work = new WorkDir()) {
+        // Taken before any work, so that no second run starts into it meanwhile.
+        try (OutputDir outDir = a.has("--out") ? OutputDir.take(a.get("--out"), List.of("sweep.csv")) : null;
+             WorkDir work = new WorkDir()) {
             Replay r = prepare(name, work.dir, false, 0, true);
             r.tickDeadlineMs = deadline;
-            try (OutputDir outDir = a.has("--out") ? OutputDir.take(a.get("--out"), List.of("sweep.csv")) : null) {
-                ExecutorService pool = Executors.newFixedThreadPool(jobs);
-                List<Future<Replay.Result>> futures = new ArrayList<>();
-                AtomicInteger done = new AtomicInteger();
-                long started = System.nanoTime();
-                int index = 0;
-                for (int t : triggers) {
-                    for (int g : gpus) {
-                        Path dir = work.dir.resolve("run-" + index++);
-                        futures.add(pool.submit(() -> {
-                            Replay.Result res = r.run(library, new Limits(t, g), dir, null);
-                            int d = done.incrementAndGet();
-                            if (progress) err.print("\rsweep: " + d + "/" + settings + " replays done");
-                            return res;
-                        }));
-                    }
+            ExecutorService pool = Executors.newFixedThreadPool(jobs);
+            List<Future<Replay.Result>> futures = new ArrayList<>();
+            AtomicInteger done = new AtomicInteger();
+            long started = System.nanoTime();
+            int index = 0;
+            for (int t : triggers) {
+                for (int g : gpus) {
+                    Path dir = work.dir.resolve("run-" + index++);
+                    futures.add(pool.submit(() -> {
+                        Replay.Result res = r.run(library, new Limits(t, g), dir, null);
+                        int d = done.incrementAndGet();
+                        if (progress) err.print("\rsweep: " + d + "/" + settings + " replays done");
+                        return res;
+                    }));
                 }
-                pool.shutdown();
-                List<Replay.Result> results = new ArrayList<>();
-                try {
-                    for (Future<Replay.Result> f : futures) results.add(f.get());
-                } catch (ExecutionException e) {
-                    pool.shutdownNow();
-                    if (e.getCause() instanceof IOException io) throw io;
-                    throw e;
-                }
-                endProgress();
-                double seconds = (System.nanoTime() - started) / 1e9;
-
-                Sweep table = new Sweep();
-                int failed = 0;
-                for (Replay.Result res : results) {
-                    table.add(r, res);
-                    if (res.failure != null) {
-                        failed++;
-                        err.println("zelm: replay with " + res.param.describe() + " failed: " + res.failure);
-                    }
-                }
-                out.println("sweep of " + r.name + ": " + r.ticks + " ticks, " + settings + " settings, " + jobs
-                            + " in parallel, " + String.format("%.1f s", seconds));
-                table.print(out);
-                if (outDir != null) {
-                    outDir.write("sweep.csv", table::csv);
-                    outDir.commit();
-                    out.println("wrote " + outDir.dir.resolve("sweep.csv"));
-                }
-                return failed == 0 ? OK : FAILED;
             }
+            pool.shutdown();
+            List<Replay.Result> results = new ArrayList<>();
+            try {
+                for (Future<Replay.Result> f : futures) results.add(f.get());
+            } catch (ExecutionException e) {
+                pool.shutdownNow();
+                if (e.getCause() instanceof IOException io) throw io;
+                throw e;
+            }
+            endProgress();
+            double seconds = (System.nanoTime() - started) / 1e9;
+
+            Sweep table = new Sweep();
+            int failed = 0;
+            for (Replay.Result res : results) {
+                table.add(r, res);
+                // A replay killed because the tool is ending (a signal) was interrupted, and did not fail.
+                if (res.failure != null && !Shutdown.ending()) {
+                    failed++;
+                    err.println("zelm: replay with " + res.param.describe() + " failed: " + res.failure);
+                }
+            }
+            out.println("sweep of " + r.name + ": " + r.ticks + " ticks, " + settings + " settings, " + jobs
+                        + " in parallel, " + String.format("%.1f s", seconds));
+            table.print(out);
+            if (outDir != null) {
+                outDir.write("sweep.csv", table::csv);
+                outDir.commit();
+                out.println("wrote " + outDir.dir.resolve("sweep.csv"));
+            }
+            return failed == 0 ? OK : FAILED;
         }
     }
 

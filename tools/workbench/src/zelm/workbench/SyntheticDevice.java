@@ -28,6 +28,15 @@ final class SyntheticDevice {
         generate(w, loopTo, Integer.MAX_VALUE);
     }
 
+    /**
+     * Told the ticks written so far and the total, every {@link #PROGRESS_EVERY}
+     * ticks and at the end, while a trace is generated for use (not for an
+     * estimate); null: nothing is told. Set once, by a command that shows its
+     * progress on a terminal.
+     */
+    static volatile java.util.function.BiConsumer<Integer, Integer> progress;
+    static final int PROGRESS_EVERY = 2000;
+
     /** The ticks of the trace: the scenario's, or {@code loopTo} when above zero. */
     int ticks(int loopTo) {
         return loopTo > 0 ? loopTo : s.totalTicks;
@@ -85,6 +94,7 @@ final class SyntheticDevice {
 
         Counters c = new Counters(s.cpus(), intervalMs);
         int total = Math.min(ticks(loopTo), stopAfter);
+        java.util.function.BiConsumer<Integer, Integer> told = stopAfter == Integer.MAX_VALUE ? progress : null;
         int n = 0;
         for (int pass = 0; n < total; pass++) {
             for (Phase p : s.phases) {
@@ -98,10 +108,12 @@ final class SyntheticDevice {
                     if (i == 0 && pass == 0) t.actions.addAll(p.actions);
                     if (loopTo <= 0) t.expects.addAll(s.expectedAt(n));
                     w.tick(t);
+                    if (told != null && n % PROGRESS_EVERY == 0) told.accept(n, total);
                 }
             }
             if (loopTo <= 0) break;
         }
+        if (told != null) told.accept(total, total);
         w.end(List.of());
     }
 

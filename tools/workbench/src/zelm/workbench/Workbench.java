@@ -22,7 +22,7 @@ public final class Workbench {
     static {
         HELP.put("replay", String.join("\n",
             "usage: zelm replay INPUT --out DIR [--trigger-limit N] [--gpu-heavy-limit N] [--check] [--no-plot]",
-            "                   [--from TICK] [--to TICK] [--tick-timeout SECONDS] [--lib PATH]",
+            "                   [--from TICK] [--to TICK] [--tick-timeout SECONDS] [--lib PATH] [--max-input SIZE]",
             "  replay a trace or scenario through the library; writes DIR/ticks.csv, timeline.png and .svg",
             "  (of ticks --from to --to), trace.json, summary.txt and replay.log, as one set",
             "  (a failed run leaves its summary and log only)"));
@@ -84,9 +84,11 @@ public final class Workbench {
         "  validate INPUT...              check traces and scenarios without replaying",
         "  help [COMMAND], --help, --version",
         "common options: --lib PATH (the library; default $ZELM_LIB, else the build's),",
-        "  --tick-timeout SECONDS (how long one tick may take; default 10), --name=VALUE as well as --name VALUE",
+        "  --tick-timeout SECONDS (how long one tick may take; default 10), --name=VALUE as well as --name VALUE,",
+        "  --max-input SIZE (the most a gzip or piped input may take in the work directory, uncompressed:",
+        "  e.g. 512M, 4G; default 2G)",
         "INPUT is a trace (first line 'zelm-trace 1', also gzip-compressed) or a scenario ('zelm-scenario 1');",
-        "'-' reads it from standard input.",
+        "'-' reads it from standard input (/dev/stdin and /dev/fd/N are read by the tool, as '-').",
         "exit status: 0 ok; 1 a check or a run failed; 2 bad input or usage; 130 interrupted");
 
     private final PrintStream out = System.out;
@@ -94,10 +96,20 @@ public final class Workbench {
     private String usageFor = null;  // the command whose usage a usage error shows
 
     public static void main(String[] args) {
+        PrintStream rawErr = System.err;
+        MutableStream out = new MutableStream(new java.io.FileOutputStream(java.io.FileDescriptor.out));
+        MutableStream err = new MutableStream(new java.io.FileOutputStream(java.io.FileDescriptor.err));
+        System.setOut(stream(new java.io.BufferedOutputStream(out, 1 << 13), "sun.stdout.encoding"));
+        System.setErr(stream(err, "sun.stderr.encoding"));
+        Shutdown.streams(out, err, rawErr);
         Workbench w = new Workbench();
         int status;
         try {
             status = w.dispatch(new ArrayList<>(List.of(args)));
+        } catch (Error e) {
+            // The JVM ends with it as with an exit of the tool's own, not a signal.
+            Shutdown.exiting();
+            throw e;
         } catch (BadInput e) {
             report("zelm: " + e.getMessage());
             status = BAD_INPUT;
@@ -107,15 +119,34 @@ public final class Workbench {
             status = BAD_INPUT;
         } catch (InterruptedException e) {
             status = INTERRUPTED;
-        } catch (IOException | UncheckedIOException e) {
-            report("zelm: " + e);
+        } catch (IOException e) {
+            report("zelm: " + Reason.withFile(e));
+            status = FAILED;
+        } catch (UncheckedIOException e) {
+            report("zelm: " + Reason.withFile(e.getCause()));
             status = FAILED;
         } catch (Exception e) {
-            report("zelm: " + e);
+            // A fault of the tool's own: said in its words, without the class that carried it.
+            String m = e.getMessage();
+            report("zelm: the tool failed (a fault of its own: please report it): " + (m != null ? m : "no detail"));
             status = FAILED;
         }
         System.out.flush();
+        Shutdown.exiting();
         System.exit(status);
+    }
+
+    /** A standard stream in the encoding the JVM chose for it (the terminal's, where it has one). */
+    private static PrintStream stream(java.io.OutputStream o, String encodingProperty) {
+        String enc = System.getProperty(encodingProperty);
+        if (enc != null) {
+            try {
+                return new PrintStream(o, true, enc);
+            } catch (java.io.UnsupportedEncodingException e) {
+                // the default below
+            }
+        }
+        return new PrintStream(o, true);
     }
 
     /** What main prints for a failure, unless the tool is ending (a signal): then its runs fail for that alone. */
@@ -154,23 +185,26 @@ public final class Workbench {
         usageFor = command;
         Args a = switch (command) {
             case "replay" -> new Args(args, List.of("--out", "--trigger-limit", "--gpu-heavy-limit", "--lib", "--tick-timeout",
-                                                    "--from", "--to"),
+                                                    "--from", "--to", "--max-input"),
                                       List.of("--check", "--no-plot"));
-            case "check" -> new Args(args, List.of("--lib", "--tick-timeout", "--jobs"), List.of());
+            case "check" -> new Args(args, List.of("--lib", "--tick-timeout", "--jobs", "--max-input"), List.of());
             case "sweep" -> new Args(args, List.of("--out", "--trigger-limit", "--gpu-heavy-limit", "--jobs", "--lib",
-                                                   "--tick-timeout"), List.of());
-            case "bless" -> new Args(args, List.of("--out", "--lib", "--tick-timeout"), List.of());
-            case "diff" -> new Args(args, List.of("--lib", "--trigger-limit", "--gpu-heavy-limit", "--tick-timeout"), List.of(),
+                                                   "--tick-timeout", "--max-input"), List.of());
+            case "bless" -> new Args(args, List.of("--out", "--lib", "--tick-timeout", "--max-input"), List.of());
+            case "diff" -> new Args(args, List.of("--lib", "--trigger-limit", "--gpu-heavy-limit", "--tick-timeout", "--max-input"),
+                                    List.of(),
                                     List.of("--lib", "--trigger-limit", "--gpu-heavy-limit"));
-            case "generate" -> new Args(args, List.of("--out", "--loop-to"), List.of());
+            case "generate" -> new Args(args, List.of("--out", "--loop-to", "--max-input"), List.of());
             case "bench" -> new Args(args, List.of("--ticks", "--runs", "--lib", "--tick-timeout"), List.of());
-            case "fmt" -> new Args(args, List.of("--out"), List.of());
-            default -> new Args(args, List.of(), List.of());
+            case "fmt" -> new Args(args, List.of("--out", "--max-input"), List.of());
+            default -> new Args(args, List.of("--max-input"), List.of());
         };
         if (a.help) {
             out.println(HELP.get(command));
             return OK;
         }
+        Long maxInput = a.size("--max-input");
+        if (maxInput != null) InputFile.maxInput = maxInput;
         Command c = switch (command) {
             case "replay" -> new ReplayCommand();
             case "check" -> new CheckCommand();
