@@ -26,6 +26,7 @@ libjfreechart-java
 libjfreesvg-java
 libjackson2-core-java
 libjackson2-databind-java
+libpicocli-java
 fonts-dejavu-core
 "
 
