@@ -1,0 +1,50 @@
+package zelm.workbench.cli;
+
+import java.io.BufferedOutputStream;
+import java.io.IOException;
+import java.io.OutputStream;
+import java.nio.file.Path;
+
+import zelm.workbench.files.AtomicWrite;
+import zelm.workbench.files.BadInput;
+import zelm.workbench.run.Replay;
+import zelm.workbench.run.WorkDir;
+import zelm.workbench.trace.Trace;
+import zelm.workbench.trace.TraceReader;
+import zelm.workbench.trace.TraceWriter;
+
+import static zelm.workbench.cli.Status.OK;
+
+/** zelm fmt: a trace rewritten in the canonical form. */
+final class FmtCommand extends Command {
+    @Override
+    int run(Args a) throws Exception {
+        if (a.operands.size() != 1) throw new Usage("fmt takes one trace");
+        String name = a.operands.get(0);
+        try (WorkDir work = new WorkDir()) {
+            Replay r = prepare(name, work.dir, false, 0);  // the whole trace is checked before anything is written
+            if (r.scenario) {
+                throw new BadInput(name, 1, "is a scenario: fmt rewrites traces (zelm generate writes a scenario's trace)");
+            }
+            AtomicWrite.Body write = o -> {
+                try (TraceReader tr = new TraceReader(r.trace, name)) {
+                    TraceWriter w = new TraceWriter(o);
+                    w.header(tr.header());
+                    Trace.Tick t;
+                    while ((t = tr.next()) != null) w.tick(t);
+                    w.end(tr.trailingComments());
+                } catch (BadInput e) {
+                    throw new IOException(e.getMessage(), e);
+                }
+            };
+            if (a.has("--out")) {
+                AtomicWrite.write(Path.of(a.get("--out")), write);
+            } else {
+                OutputStream o = new BufferedOutputStream(System.out, 1 << 16);
+                write.accept(o);
+                o.flush();
+            }
+        }
+        return OK;
+    }
+}

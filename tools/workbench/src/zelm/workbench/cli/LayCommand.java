@@ -1,0 +1,70 @@
+package zelm.workbench.cli;
+
+import java.io.IOException;
+import java.nio.file.DirectoryStream;
+import java.nio.file.Files;
+import java.nio.file.LinkOption;
+import java.nio.file.Path;
+
+import zelm.workbench.files.BadInput;
+import zelm.workbench.run.FixtureRoot;
+import zelm.workbench.run.Replay;
+import zelm.workbench.run.WorkDir;
+import zelm.workbench.trace.Trace;
+import zelm.workbench.trace.TraceReader;
+
+import static zelm.workbench.cli.Status.OK;
+
+/** zelm lay: the fixture root of one tick, laid into a new or empty directory. */
+final class LayCommand extends Command {
+    @Override
+    int run(Args a) throws Exception {
+        if (a.operands.size() != 3) throw new Usage("lay takes INPUT TICK DIR");
+        String name = a.operands.get(0);
+        int tick;
+        try {
+            tick = Integer.parseInt(a.operands.get(1));
+        } catch (NumberFormatException e) {
+            throw new Usage("TICK must be a tick number, not '" + a.operands.get(1) + "'");
+        }
+        try (WorkDir work = new WorkDir()) {
+            Replay r = prepare(name, work.dir, false, 0);
+            if (tick < 0 || tick > r.ticks) throw new BadInput(name, 0, "has ticks 1-" + r.ticks + ", not " + tick);
+            Path dir = layDirectory(a.operands.get(2));
+            try (FixtureRoot root = new FixtureRoot(dir);
+                 TraceReader tr = new TraceReader(r.trace, name)) {
+                Trace.Header h = tr.header();
+                root.properties(h);
+                for (Trace.Entry e : h.nodes) root.lay(e);
+                Trace.Tick t;
+                while (tick > 0 && (t = tr.next()) != null) {
+                    for (Trace.Entry e : t.entries) root.lay(e);
+                    if (t.number == tick) break;
+                }
+            }
+            return OK;
+        }
+    }
+
+    /**
+     * The directory lay writes into: one it makes, or an empty one it finds
+     * (not a link to one), so that it never writes over anything or through a
+     * link into somewhere else.
+     */
+    private static Path layDirectory(String name) throws BadInput, IOException {
+        Path dir = Path.of(name);
+        String rule = ": lay writes only into a directory it creates or finds empty, and follows no link";
+        if (Files.isSymbolicLink(dir)) throw new BadInput(name, 0, "is a symbolic link" + rule);
+        if (Files.exists(dir, LinkOption.NOFOLLOW_LINKS)) {
+            if (!Files.isDirectory(dir, LinkOption.NOFOLLOW_LINKS)) throw new BadInput(name, 0, "is not a directory" + rule);
+            try (DirectoryStream<Path> entries = Files.newDirectoryStream(dir)) {
+                if (entries.iterator().hasNext()) throw new BadInput(name, 0, "is not empty" + rule);
+            }
+            return dir;
+        }
+        Path parent = dir.toAbsolutePath().getParent();
+        if (parent != null) Files.createDirectories(parent);
+        Files.createDirectory(dir);
+        return dir;
+    }
+}

@@ -1,0 +1,35 @@
+package zelm.workbench.cli;
+
+import java.util.ArrayList;
+import java.util.List;
+import java.util.concurrent.Future;
+
+import zelm.workbench.files.BadInput;
+import zelm.workbench.run.Replay;
+import zelm.workbench.run.WorkDir;
+
+import static zelm.workbench.cli.Status.BAD_INPUT;
+import static zelm.workbench.cli.Status.OK;
+
+/** zelm validate: inputs checked without replaying. */
+final class ValidateCommand extends Command {
+    @Override
+    int run(Args a) throws Exception {
+        if (a.operands.isEmpty()) throw new Usage("validate takes one or more traces or scenarios");
+        List<Future<Outcome>> results = new ArrayList<>();
+        for (String name : a.operands) {
+            Outcome o;
+            try (WorkDir work = new WorkDir()) {
+                Replay r = Replay.prepare(name, work.dir, false, 0);
+                List<String> e = new ArrayList<>();
+                for (String w : r.warnings) e.add("zelm: warning: " + w);
+                o = new Outcome(OK, List.of("ok " + name + ": " + r.header.platform.describe() + ", " + r.ticks + " ticks"
+                                            + (r.header.checked ? ", checked" : "")), e);
+            } catch (BadInput bad) {
+                o = new Outcome(BAD_INPUT, List.of(), List.of("zelm: " + bad.getMessage()));
+            }
+            results.add(java.util.concurrent.CompletableFuture.completedFuture(o));
+        }
+        return finish(results);
+    }
+}

@@ -1,0 +1,404 @@
+package zelm.workbench.report;
+
+import java.awt.BasicStroke;
+import java.awt.Color;
+import java.awt.Font;
+import java.awt.Rectangle;
+import java.awt.Shape;
+import java.awt.geom.Path2D;
+import java.io.IOException;
+import java.io.OutputStream;
+import java.nio.charset.StandardCharsets;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.Map;
+import java.util.Set;
+
+import org.jfree.chart.ChartUtilities;
+import org.jfree.chart.JFreeChart;
+import org.jfree.chart.annotations.XYTitleAnnotation;
+import org.jfree.chart.axis.NumberAxis;
+import org.jfree.chart.axis.NumberTickUnit;
+import org.jfree.chart.block.BlockBorder;
+import org.jfree.chart.plot.CombinedDomainXYPlot;
+import org.jfree.chart.plot.IntervalMarker;
+import org.jfree.chart.plot.ValueMarker;
+import org.jfree.chart.plot.XYPlot;
+import org.jfree.chart.renderer.xy.XYLineAndShapeRenderer;
+import org.jfree.chart.title.LegendTitle;
+import org.jfree.chart.title.TextTitle;
+import org.jfree.data.RangeType;
+import org.jfree.data.xy.XYSeries;
+import org.jfree.data.xy.XYSeriesCollection;
+import org.jfree.svg.SVGGraphics2D;
+import org.jfree.ui.Layer;
+import org.jfree.ui.RectangleAnchor;
+import org.jfree.ui.RectangleEdge;
+import org.jfree.ui.RectangleInsets;
+import org.jfree.ui.TextAnchor;
+
+import zelm.workbench.run.Replay;
+import zelm.workbench.trace.CounterTable;
+import zelm.workbench.trace.Counters;
+import zelm.workbench.trace.Trace;
+
+/**
+ * The replay's timeline from the library's counters: slot loads, their sum,
+ * the GPU, the CPU frequency and the detector's streaks, each pane with its
+ * own legend and the thresholds the decision compares with; heavy windows
+ * shaded, ended ticks greyed, reports, evaluations and check mismatches
+ * marked. Drawn as PNG and SVG.
+ */
+public final class Timeline {
+    static final int WIDTH = 1400;
+    static final int HEIGHT = 1200;
+    /** Above this many ticks in range, each point pair is a bucket's lowest and highest value. */
+    private static final int MAX_POINTS = 1000;
+    private static final int MAX_REPORT_LINES = 60;
+    private static final Color HEAVY = new Color(230, 60, 60, 40);
+    private static final Color ENDED = new Color(120, 120, 120, 60);
+    private static final Color HEAVY_LINE = new Color(200, 30, 30);
+    private static final Color NORMAL_LINE = new Color(30, 140, 60);
+    private static final Color GPU_HEAVY = new Color(130, 40, 170);
+    private static final Color MISMATCH = new Color(255, 140, 0);
+    private static final Color THRESHOLD = new Color(90, 90, 90);
+    private static final Font SMALL = new Font(Font.SANS_SERIF, Font.PLAIN, 11);
+    private static final BasicStroke DASHED =
+        new BasicStroke(1.2f, BasicStroke.CAP_BUTT, BasicStroke.JOIN_MITER, 10f, new float[] {6f, 4f}, 0f);
+
+    private final Replay replay;
+    private final Replay.Result result;
+    private final CounterTable t;
+    private final int from;
+    private final int to;
+    private final int bucket;
+    private final boolean timed;
+    private final Downsample.Axis axis;
+
+    /** The ticks from..to (clamped to the replay's) of a replay's result. */
+    public Timeline(Replay replay, Replay.Result result, int from, int to) {
+        this.replay = replay;
+        this.result = result;
+        this.t = result.counters;
+        this.from = Math.max(1, from);
+        this.to = Math.min(t.ticks(), to);
+        int n = Math.max(1, this.to - this.from + 1);
+        this.bucket = Math.max(1, (n + MAX_POINTS - 1) / MAX_POINTS);
+        this.timed = replay.timeMs(1) >= 0;
+        this.axis = timed ? tick -> replay.timeMs(Math.min(Math.max(tick, 1), replay.ticks)) / 1000.0
+                                   + (tick > replay.ticks ? (tick - replay.ticks) * step() : 0)
+                          : tick -> tick;
+    }
+
+    private double step() {
+        if (replay.header.intervalMs > 0) return replay.header.intervalMs / 1000.0;
+        return replay.ticks > 1 ? (replay.timeMs(replay.ticks) - replay.timeMs(1)) / 1000.0 / (replay.ticks - 1) : 1;
+    }
+
+    public void png(OutputStream out, List<ReplayReport.Window> windows, Set<Integer> mismatches) throws IOException {
+        ChartUtilities.writeChartAsPNG(out, chart(windows, mismatches), WIDTH, HEIGHT);
+    }
+
+    public void svg(OutputStream out, List<ReplayReport.Window> windows, Set<Integer> mismatches) throws IOException {
+        SVGGraphics2D g = new SVGGraphics2D(WIDTH, HEIGHT);
+        chart(windows, mismatches).draw(g, new Rectangle(0, 0, WIDTH, HEIGHT));
+        out.write(g.getSVGDocument().getBytes(StandardCharsets.UTF_8));
+    }
+
+    private XYSeries track(String name, int column, double divide) {
+        return Downsample.series(name, t, column, from, to, bucket, axis, divide);
+    }
+
+    /** Adds the series that hold a value, each with its colour and stroke; returns how many were added. */
+    private static int addPresent(XYSeriesCollection c, XYLineAndShapeRenderer r, XYSeries s, Color color, BasicStroke stroke) {
+        if (!Downsample.present(s)) return 0;
+        int i = c.getSeriesCount();
+        c.addSeries(s);
+        r.setSeriesPaint(i, color);
+        r.setSeriesStroke(i, stroke);
+        return 1;
+    }
+
+    /** Lines through the steps' corners (see Downsample), each series one path: compact as SVG, dashes unbroken. */
+    private static XYLineAndShapeRenderer steps() {
+        XYLineAndShapeRenderer r = new XYLineAndShapeRenderer(true, false);
+        r.setDrawSeriesLineAsPath(true);
+        return r;
+    }
+
+    private static BasicStroke solid() {
+        return new BasicStroke(1.4f);
+    }
+
+    private JFreeChart chart(List<ReplayReport.Window> windows, Set<Integer> mismatches) {
+        // Slot loads.
+        XYSeriesCollection loads = new XYSeriesCollection();
+        XYLineAndShapeRenderer loadR = steps();
+        Color[] slotColors = {new Color(31, 119, 180), new Color(44, 160, 44), new Color(255, 127, 14), new Color(148, 103, 189)};
+        for (int s = 0; s < 4; s++) addPresent(loads, loadR, track("slot " + s, Counters.CORE_LOAD0 + s, 1), slotColors[s], solid());
+        NumberAxis pct = percentAxis("slot load %", 105);
+        XYPlot loadPlot = new XYPlot(loads, null, pct, loadR);
+
+        // Their sum, against the CPU-heavy rule's 270 and the load window's 360.
+        XYSeriesCollection sums = new XYSeriesCollection();
+        XYLineAndShapeRenderer sumR = steps();
+        addPresent(sums, sumR, track("sum_load", Counters.SUM_LOAD, 1), new Color(31, 119, 180), solid());
+        XYPlot sumPlot = new XYPlot(sums, null, percentAxis("sum load %", 410), sumR);
+        threshold(sumPlot, 0, 270, "270: CPU heavy needs more");
+        threshold(sumPlot, 0, 360, "360: a window hit");
+
+        // GPU load (left) and clock (right), against saturation and the clock floor.
+        int saturation = replay.header.platform.gpuSaturation();
+        XYSeriesCollection gpuLoad = new XYSeriesCollection();
+        XYLineAndShapeRenderer gpuLoadR = steps();
+        addPresent(gpuLoad, gpuLoadR, track("GPU load %", Counters.GPU_LOAD, 1), new Color(214, 39, 40), solid());
+        XYPlot gpuPlot = new XYPlot(gpuLoad, null, percentAxis("GPU load %", 105), gpuLoadR);
+        threshold(gpuPlot, 0, saturation, saturation + " %: saturated");
+        XYSeriesCollection gpuClock = new XYSeriesCollection();
+        XYLineAndShapeRenderer gpuClockR = steps();
+        addPresent(gpuClock, gpuClockR, track("GPU clock MHz", Counters.GPU_CLOCK, 1), new Color(23, 190, 207), solid());
+        addPresent(gpuClock, gpuClockR, track("GPU clock floor MHz", Counters.GPU_CLOCK_FLOOR, 1), new Color(23, 150, 170), DASHED);
+        NumberAxis mhz = countAxis("GPU clock MHz", 100);
+        // Headroom above the clock, so that the floor does not sit on the saturation line.
+        mhz.setUpperMargin(0.35);
+        gpuPlot.setRangeAxis(1, mhz);
+        gpuPlot.setDataset(1, gpuClock);
+        gpuPlot.mapDatasetToRangeAxis(1, 1);
+        gpuPlot.setRenderer(1, gpuClockR);
+        XYSeries gpuHeavy = new XYSeries("GPU_HEAVY", false, true);
+        for (Map.Entry<Integer, int[]> e : result.reports.subMap(from, true, to, true).entrySet()) {
+            for (int v : e.getValue()) if (v == Trace.GPU_HEAVY) gpuHeavy.add(axis.x(e.getKey()), 100.0);
+        }
+        points(gpuPlot, 2, gpuHeavy, GPU_HEAVY, triangle());
+
+        // CPU frequency against the CPU-heavy rule's limit and the window floor.
+        XYSeriesCollection freq = new XYSeriesCollection();
+        XYLineAndShapeRenderer freqR = steps();
+        addPresent(freq, freqR, track("CPU freq MHz", Counters.CPU_FREQ, 1000), new Color(80, 80, 80), solid());
+        addPresent(freq, freqR, track("CPU heavy above (MHz)", Counters.CPU_HEAVY_FREQ, 1000), new Color(200, 30, 30), DASHED);
+        addPresent(freq, freqR, track("window floor (MHz)", Counters.WINDOW_FLOOR, 1000), new Color(31, 119, 180), DASHED);
+        XYPlot freqPlot = new XYPlot(freq, null, countAxis("CPU freq MHz", 100), freqR);
+
+        // The detector's streaks against the limits they are compared with; evaluations marked.
+        XYSeriesCollection streaks = new XYSeriesCollection();
+        XYLineAndShapeRenderer streakR = steps();
+        addPresent(streaks, streakR, track("CPU streak", Counters.CPU_STREAK, 1), new Color(200, 30, 30), solid());
+        addPresent(streaks, streakR, track("window hits", Counters.WINDOW_HITS, 1), new Color(255, 127, 14), solid());
+        addPresent(streaks, streakR, track("GPU streak", Counters.GPU_STREAK, 1), GPU_HEAVY, solid());
+        addPresent(streaks, streakR, track("trigger_limit", Counters.TRIGGER_LIMIT, 1), new Color(120, 20, 20), DASHED);
+        addPresent(streaks, streakR, track("gpu_heavy_limit", Counters.GPU_HEAVY_LIMIT, 1), new Color(90, 30, 120), DASHED);
+        // A streak that runs far past its limit is cut at the top, so the limits stay readable.
+        long limit = 1;
+        long highest = 0;
+        for (int tick = from; tick <= to; tick++) {
+            limit = Math.max(limit, Math.max(t.get(tick, Counters.TRIGGER_LIMIT), t.get(tick, Counters.GPU_HEAVY_LIMIT)));
+            for (int c : new int[] {Counters.CPU_STREAK, Counters.GPU_STREAK, Counters.WINDOW_HITS}) {
+                highest = Math.max(highest, t.get(tick, c));
+            }
+        }
+        boolean cut = highest > 4 * limit + 2;
+        NumberAxis ticksAxis = countAxis(cut ? "streak (ticks, cut at " + (4 * limit + 2) + ")" : "streak (ticks)", 4);
+        ticksAxis.setStandardTickUnits(NumberAxis.createIntegerTickUnits());
+        // A streak of 0 lies just above the axis, not on it.
+        ticksAxis.setRangeType(RangeType.FULL);
+        ticksAxis.setAutoRangeStickyZero(false);
+        ticksAxis.setLowerMargin(0.03);
+        if (cut) ticksAxis.setRange(-0.03 * (4 * limit + 2), 4 * limit + 2);
+        XYPlot streakPlot = new XYPlot(streaks, null, ticksAxis, streakR);
+        XYSeries evals = new XYSeries("evaluation: fluence accumulator", false, true);
+        for (int tick = from; tick <= to; tick++) {
+            if (t.has(tick, Counters.FLUENCE_ACC)) evals.add(axis.x(tick), (double) t.get(tick, Counters.FLUENCE_ACC));
+        }
+        if (evals.getItemCount() > 0) {
+            NumberAxis acc = countAxis("fluence accumulator", 30);
+            streakPlot.setRangeAxis(1, acc);
+            points(streakPlot, 1, evals, new Color(44, 160, 44), diamond());
+            streakPlot.mapDatasetToRangeAxis(1, 1);
+            threshold(streakPlot, 1, 25, "25: the window holds (later evaluations)");
+        }
+
+        NumberAxis time = new NumberAxis(timed ? "time (s)" : "tick");
+        double left = axis.x(from);
+        double right = axis.x(to) + (timed ? step() : 1);
+        time.setRange(left, Math.max(right, left + 1e-3));
+        if (!timed || right - left <= 20) time.setStandardTickUnits(NumberAxis.createIntegerTickUnits());
+        CombinedDomainXYPlot plot = new CombinedDomainXYPlot(time);
+        plot.setGap(8);
+        List<XYPlot> panes = List.of(loadPlot, sumPlot, gpuPlot, freqPlot, streakPlot);
+        int[] weights = {3, 2, 3, 2, 3};
+        for (int i = 0; i < panes.size(); i++) plot.add(panes.get(i), weights[i]);
+        if (timed) {
+            // Ticks as the secondary label, along the top of the first pane.
+            NumberAxis tickAxis = new NumberAxis("tick");
+            tickAxis.setRange(from, to + 1);
+            tickAxis.setStandardTickUnits(NumberAxis.createIntegerTickUnits());
+            tickAxis.setTickLabelFont(SMALL);
+            loadPlot.setDomainAxis(1, tickAxis);
+            loadPlot.setDomainAxisLocation(1, org.jfree.chart.axis.AxisLocation.TOP_OR_LEFT);
+        }
+
+        for (XYPlot sub : panes) {
+            sub.setBackgroundPaint(Color.WHITE);
+            sub.setDomainGridlinePaint(new Color(220, 220, 220));
+            sub.setRangeGridlinePaint(new Color(220, 220, 220));
+            for (ReplayReport.Window w : windows) {
+                if (w.end() <= from || w.first() > to) continue;
+                sub.addDomainMarker(new IntervalMarker(axis.x(Math.max(w.first(), from)), axis.x(Math.min(w.end(), to + 1)), HEAVY),
+                                    Layer.BACKGROUND);
+            }
+            for (int[] r : endedRuns()) {
+                sub.addDomainMarker(new IntervalMarker(axis.x(r[0]), axis.x(r[1] + 1), ENDED), Layer.BACKGROUND);
+            }
+            legend(sub);
+        }
+        reportMarkers(panes, loadPlot);
+        mismatchMarkers(panes, loadPlot, mismatches);
+
+        String title = replay.header.title.isEmpty() ? replay.name : replay.header.title;
+        JFreeChart chart = new JFreeChart(title, new Font(Font.SANS_SERIF, Font.BOLD, 16), plot, false);
+        chart.setBackgroundPaint(Color.WHITE);
+        StringBuilder sub = new StringBuilder(replay.header.platform.describe());
+        sub.append(", ticks ").append(from).append("-").append(to).append(" of ").append(replay.ticks);
+        if (replay.header.intervalMs > 0) sub.append(" at ").append(replay.header.intervalMs).append(" ms");
+        sub.append("; red band: heavy (LOAD_HEAVY until LOAD_NORMAL); grey band: ended ticks; dashed: the decision's limits");
+        if (!mismatches.isEmpty()) sub.append("; orange: check mismatch");
+        if (bucket > 1) sub.append("; each step pair is the lowest and highest of ").append(bucket).append(" ticks");
+        chart.addSubtitle(new TextTitle(sub.toString(), new Font(Font.SANS_SERIF, Font.PLAIN, 12)));
+        return chart;
+    }
+
+    private static NumberAxis percentAxis(String label, double top) {
+        NumberAxis a = new NumberAxis(label);
+        a.setRange(0, top);
+        a.setTickUnit(new NumberTickUnit(top > 200 ? 50 : 20));
+        return a;
+    }
+
+    /** An axis from 0 that keeps a sane height when the series is flat (all zero, or one value). */
+    private static NumberAxis countAxis(String label, double minimumSize) {
+        NumberAxis a = new NumberAxis(label);
+        a.setAutoRangeIncludesZero(true);
+        a.setRangeType(RangeType.POSITIVE);
+        a.setAutoRangeMinimumSize(minimumSize);
+        return a;
+    }
+
+    private static void threshold(XYPlot p, int axisIndex, double value, String label) {
+        ValueMarker m = new ValueMarker(value, THRESHOLD, DASHED);
+        m.setLabel(label);
+        m.setLabelFont(SMALL);
+        m.setLabelPaint(THRESHOLD);
+        m.setLabelAnchor(RectangleAnchor.TOP_LEFT);
+        m.setLabelTextAnchor(TextAnchor.BOTTOM_LEFT);
+        p.addRangeMarker(axisIndex, m, Layer.FOREGROUND);
+    }
+
+    /** A series of marks without lines, as dataset {@code index} of the pane; nothing when it is empty. */
+    private static void points(XYPlot p, int index, XYSeries s, Color color, Shape shape) {
+        if (s.getItemCount() == 0) return;
+        XYLineAndShapeRenderer r = new XYLineAndShapeRenderer(false, true);
+        r.setSeriesPaint(0, color);
+        r.setSeriesShape(0, shape);
+        p.setDataset(index, new XYSeriesCollection(s));
+        p.setRenderer(index, r);
+    }
+
+    private static void legend(XYPlot p) {
+        LegendTitle legend = new LegendTitle(p);
+        legend.setItemFont(SMALL);
+        legend.setBackgroundPaint(new Color(255, 255, 255, 210));
+        legend.setFrame(new BlockBorder(new Color(200, 200, 200)));
+        legend.setPadding(new RectangleInsets(2, 4, 2, 4));
+        legend.setPosition(RectangleEdge.RIGHT);
+        if (legend.getItemContainer().isEmpty() && p.getLegendItems().getItemCount() == 0) return;
+        XYTitleAnnotation a = new XYTitleAnnotation(0.995, 0.98, legend, RectangleAnchor.TOP_RIGHT);
+        a.setMaxWidth(0.3);
+        p.addAnnotation(a);
+    }
+
+    private void reportMarkers(List<XYPlot> panes, XYPlot labelled) {
+        int loadReports = 0;
+        for (int[] r : result.reports.subMap(from, true, to, true).values()) {
+            for (int v : r) if (v != Trace.GPU_HEAVY) loadReports++;
+        }
+        // Past a few dozen the lines would hide the panes: the heavy bands show the windows.
+        if (loadReports > MAX_REPORT_LINES) return;
+        for (Map.Entry<Integer, int[]> e : result.reports.subMap(from, true, to, true).entrySet()) {
+            for (int v : e.getValue()) {
+                if (v != Trace.LOAD_HEAVY && v != Trace.LOAD_NORMAL) continue;
+                Color c = v == Trace.LOAD_HEAVY ? HEAVY_LINE : NORMAL_LINE;
+                double x = axis.x(e.getKey());
+                for (XYPlot p : panes) {
+                    ValueMarker m = new ValueMarker(x, c, new BasicStroke(p == labelled ? 1.5f : 1f));
+                    if (p == labelled && loadReports <= 12) {
+                        m.setLabel(Trace.reportName(v) + " @" + e.getKey());
+                        m.setLabelFont(SMALL);
+                        m.setLabelPaint(c);
+                        // Labels point into the plot, so one near the right edge is not cut off.
+                        boolean right = e.getKey() > from + (to - from) * 0.75;
+                        boolean top = v == Trace.LOAD_HEAVY;
+                        m.setLabelAnchor(top ? (right ? RectangleAnchor.TOP_LEFT : RectangleAnchor.TOP_RIGHT)
+                                             : (right ? RectangleAnchor.BOTTOM_LEFT : RectangleAnchor.BOTTOM_RIGHT));
+                        m.setLabelTextAnchor(top ? (right ? TextAnchor.TOP_RIGHT : TextAnchor.TOP_LEFT)
+                                                 : (right ? TextAnchor.BOTTOM_RIGHT : TextAnchor.BOTTOM_LEFT));
+                    }
+                    p.addDomainMarker(m, Layer.FOREGROUND);
+                }
+            }
+        }
+    }
+
+    private void mismatchMarkers(List<XYPlot> panes, XYPlot labelled, Set<Integer> mismatches) {
+        int shown = 0;
+        for (int tick : mismatches) {
+            if (tick < from || tick > to) continue;
+            for (XYPlot p : panes) {
+                IntervalMarker m = new IntervalMarker(axis.x(tick), axis.x(tick + 1), new Color(255, 140, 0, 90),
+                                                      new BasicStroke(1f), MISMATCH, new BasicStroke(1f), 1f);
+                if (p == labelled && shown < 12) {
+                    m.setLabel("mismatch @" + tick);
+                    m.setLabelFont(SMALL);
+                    m.setLabelPaint(MISMATCH.darker());
+                    m.setLabelAnchor(RectangleAnchor.BOTTOM);
+                    m.setLabelTextAnchor(TextAnchor.BOTTOM_CENTER);
+                }
+                p.addDomainMarker(m, Layer.FOREGROUND);
+            }
+            shown++;
+        }
+    }
+
+    /** Runs of ticks in range that ended early, as [first, last]. */
+    private List<int[]> endedRuns() {
+        List<int[]> out = new ArrayList<>();
+        int start = -1;
+        for (int tick = from; tick <= to + 1; tick++) {
+            boolean ended = tick <= to && !t.complete(tick);
+            if (ended && start < 0) start = tick;
+            if (!ended && start > 0) {
+                out.add(new int[] {start, tick - 1});
+                start = -1;
+            }
+        }
+        return out;
+    }
+
+    private static Shape triangle() {
+        Path2D.Double p = new Path2D.Double();
+        p.moveTo(0, -5);
+        p.lineTo(4.5, 3);
+        p.lineTo(-4.5, 3);
+        p.closePath();
+        return p;
+    }
+
+    private static Shape diamond() {
+        Path2D.Double p = new Path2D.Double();
+        p.moveTo(0, -4.5);
+        p.lineTo(4.5, 0);
+        p.lineTo(0, 4.5);
+        p.lineTo(-4.5, 0);
+        p.closePath();
+        return p;
+    }
+}

@@ -1,0 +1,329 @@
+package zelm.workbench.report;
+
+import java.util.ArrayList;
+import java.util.List;
+import java.util.Map;
+
+import zelm.workbench.run.Replay;
+import zelm.workbench.trace.CounterTable;
+import zelm.workbench.trace.Counters;
+import zelm.workbench.trace.Trace;
+
+/**
+ * Why a replay went as it did, in words, from the library's counters alone:
+ * the ticks that ended early and at which step, the condition behind each
+ * report, and for a report that never came the nearest the detector got.
+ */
+final class Why {
+    /** Lists longer than this are cut to their first and last entries. */
+    static final int SCREENFUL = 40;
+    private static final int HEAD = 20;
+    private static final int TAIL = 10;
+
+    private final Replay replay;
+    private final Replay.Result res;
+    private final CounterTable t;
+
+    Why(Replay replay, Replay.Result res) {
+        this.replay = replay;
+        this.res = res;
+        this.t = res.counters;
+    }
+
+    /** A duration for a person: 45 s, 4 min 10 s, 2 h 3 min 10 s; fractions of a second below a minute only. */
+    static String duration(long ms) {
+        if (ms < 60_000) return ms % 1000 == 0 ? ms / 1000 + " s" : String.format("%.1f s", ms / 1000.0);
+        long s = ms / 1000;
+        long h = s / 3600;
+        long m = s % 3600 / 60;
+        s %= 60;
+        StringBuilder sb = new StringBuilder();
+        if (h > 0) sb.append(h).append(" h ");
+        if (h > 0 || m > 0) sb.append(m).append(" min");
+        if (s > 0) sb.append(' ').append(s).append(" s");
+        return sb.toString().trim();
+    }
+
+    /** The duration of {@code ticks} ticks, or "" where the trace gives no interval. */
+    String ticksDuration(long ticks) {
+        return replay.header.intervalMs > 0 ? duration(ticks * replay.header.intervalMs) : "";
+    }
+
+    /** Runs of consecutive ticks as "a-b" (or "a"), at most a screenful, the rest counted. */
+    static String ranges(List<int[]> runs) {
+        List<String> parts = new ArrayList<>();
+        for (int[] r : runs) parts.add(r[0] == r[1] ? Integer.toString(r[0]) : r[0] + "-" + r[1]);
+        if (parts.size() <= 12) return String.join(", ", parts);
+        List<String> cut = new ArrayList<>(parts.subList(0, 8));
+        cut.add("... " + (parts.size() - 11) + " more runs ...");
+        cut.addAll(parts.subList(parts.size() - 3, parts.size()));
+        return String.join(", ", cut);
+    }
+
+    /** A list cut to its first and last lines past a screenful, with what was left out said in between. */
+    static List<String> shorten(List<String> lines, String indent, String what) {
+        if (lines.size() <= SCREENFUL) return lines;
+        List<String> out = new ArrayList<>(lines.subList(0, HEAD));
+        out.add(indent + "... " + (lines.size() - HEAD - TAIL) + " more " + what + " (every tick is in ticks.csv)");
+        out.addAll(lines.subList(lines.size() - TAIL, lines.size()));
+        return out;
+    }
+
+    /** The constants the decision compared with, as the library published them on the last tick. */
+    String constants() {
+        int last = t.ticks();
+        if (last == 0) return "";
+        return "constants: GPU clock floor " + t.get(last, Counters.GPU_CLOCK_FLOOR) + " MHz; CPU heavy above "
+            + t.get(last, Counters.CPU_HEAVY_FREQ) + " kHz with more than " + t.get(last, Counters.CPU_HEAVY_CORES)
+            + " CPUs; window floor " + t.get(last, Counters.WINDOW_FLOOR) + " kHz; heavy task above CPU "
+            + t.get(last, Counters.HEAVY_TASK_FLOOR);
+    }
+
+    /** Ticks that ended early, grouped by the step that ended them, with their tick ranges. */
+    List<String> endedTicks() {
+        List<String> out = new ArrayList<>();
+        int complete = 0;
+        for (int tick = 1; tick <= t.ticks(); tick++) if (t.complete(tick)) complete++;
+        out.add("ticks: " + complete + " completed, " + (t.ticks() - complete) + " ended early");
+        for (int step = 1; step < Counters.END_REASONS.length; step++) {
+            List<int[]> runs = runs(step);
+            if (runs.isEmpty()) continue;
+            long n = 0;
+            for (int[] r : runs) n += r[1] - r[0] + 1;
+            out.add("    " + n + " ended " + Counters.endReason(step) + ": ticks " + ranges(runs));
+        }
+        return out;
+    }
+
+    private List<int[]> runs(long step) {
+        List<int[]> out = new ArrayList<>();
+        int start = -1;
+        for (int tick = 1; tick <= t.ticks() + 1; tick++) {
+            boolean in = tick <= t.ticks() && t.get(tick, Counters.TICK_END) == step;
+            if (in && start < 0) start = tick;
+            if (!in && start > 0) {
+                out.add(new int[] {start, tick - 1});
+                start = -1;
+            }
+        }
+        return out;
+    }
+
+    /** The condition behind a report of {@code state} on {@code tick}. */
+    String reason(int tick, int state) {
+        if (tick > t.ticks() || !t.complete(tick)) return "";
+        switch (state) {
+            case Trace.GPU_HEAVY:
+                return "GPU streak reached gpu_heavy_limit " + t.get(tick, Counters.GPU_HEAVY_LIMIT) + ": load "
+                    + t.get(tick, Counters.GPU_LOAD) + " % at " + t.get(tick, Counters.GPU_CLOCK) + " MHz (floor "
+                    + t.get(tick, Counters.GPU_CLOCK_FLOOR) + " MHz)";
+            case Trace.LOAD_HEAVY: {
+                long limit = t.get(tick, Counters.TRIGGER_LIMIT);
+                long streak = t.get(tick, Counters.CPU_STREAK);
+                long hits = t.get(tick, Counters.WINDOW_HITS);
+                List<String> why = new ArrayList<>();
+                if (streak > limit) why.add("CPU streak " + streak + " > trigger_limit " + limit);
+                if (hits > limit) why.add("window hits " + hits + " > trigger_limit " + limit);
+                if (why.isEmpty()) return "";
+                return "window opened: " + String.join(", ", why) + "; heavy task on CPU "
+                    + t.get(tick, Counters.HEAVY_TASK_CPU) + " > floor " + t.get(tick, Counters.HEAVY_TASK_FLOOR);
+            }
+            case Trace.LOAD_NORMAL: {
+                if (!t.has(tick, Counters.EVAL_COUNT)) return "";
+                long count = t.get(tick, Counters.EVAL_COUNT);
+                long acc = t.get(tick, Counters.FLUENCE_ACC);
+                if (firstEvaluation(tick)) {
+                    return "first evaluation of the window: " + count + " fully loaded ticks, not above 9";
+                }
+                return "evaluation: " + count + " fully loaded ticks, accumulator " + acc + " < 25";
+            }
+            default:
+                return "";
+        }
+    }
+
+    /** The tick's evaluation is the first of its window: no evaluation since the window opened. */
+    private boolean firstEvaluation(int tick) {
+        for (int k = tick - 1; k >= 1; k--) {
+            if (!t.complete(k)) continue;
+            if (t.get(k, Counters.DETECTING) == 0) return true;
+            if (t.has(k, Counters.EVAL_COUNT)) return false;
+        }
+        return true;
+    }
+
+    /** For each report that never came, the nearest the detector got to it. */
+    List<String> nearestMisses() {
+        List<String> out = new ArrayList<>();
+        int complete = 0;
+        for (int tick = 1; tick <= t.ticks(); tick++) if (t.complete(tick)) complete++;
+        boolean gpu = res.count(Trace.GPU_HEAVY) > 0;
+        boolean heavy = res.count(Trace.LOAD_HEAVY) > 0;
+        if (gpu && heavy) return out;
+        if (complete == 0) {
+            out.add("why no report: no tick completed, so the detector never decided anything");
+            return out;
+        }
+        if (!gpu) out.add("why no GPU_HEAVY: " + gpuMiss());
+        if (!heavy) out.addAll(cpuMiss());
+        return out;
+    }
+
+    private String gpuMiss() {
+        int saturation = replay.header.platform.gpuSaturation();
+        long limit = 0;
+        long floor = 0;
+        long maxLoad = -1;
+        int maxLoadTick = 0;
+        long maxStreak = 0;
+        int maxStreakTick = 0;
+        int saturated = 0;
+        int below = 0;
+        long lowClock = Long.MAX_VALUE;
+        long highClock = Long.MIN_VALUE;
+        for (int tick = 1; tick <= t.ticks(); tick++) {
+            if (!t.complete(tick)) continue;
+            long load = t.get(tick, Counters.GPU_LOAD);
+            long clock = t.get(tick, Counters.GPU_CLOCK);
+            floor = t.get(tick, Counters.GPU_CLOCK_FLOOR);
+            limit = t.get(tick, Counters.GPU_HEAVY_LIMIT);
+            if (load > maxLoad) {
+                maxLoad = load;
+                maxLoadTick = tick;
+            }
+            long streak = t.get(tick, Counters.GPU_STREAK);
+            if (streak > maxStreak) {
+                maxStreak = streak;
+                maxStreakTick = tick;
+            }
+            if (load >= saturation) {
+                saturated++;
+                if (clock < floor) {
+                    below++;
+                    lowClock = Math.min(lowClock, clock);
+                    highClock = Math.max(highClock, clock);
+                }
+            }
+        }
+        if (saturated == 0) {
+            return "the GPU load never reached " + saturation + " % (highest " + maxLoad + " %, tick " + maxLoadTick + ")";
+        }
+        String clocks = lowClock == highClock ? "the clock " + lowClock + " MHz was" : "the clock (" + lowClock + "-"
+            + highClock + " MHz) was";
+        if (below == saturated) {
+            return "GPU saturated (load " + saturation + " % or more) for " + saturated + " ticks but " + clocks
+                + " below the floor " + floor + " MHz";
+        }
+        String s = "GPU streak reached " + maxStreak + " of gpu_heavy_limit " + limit
+            + (maxStreakTick > 0 ? " (tick " + maxStreakTick + ")" : "")
+            + (replay.header.platform.isKgsl() ? "; a load of 49 % or less restarts it"
+                                               : "; a tick below " + saturation + " % or below the floor restarts it");
+        if (below > 0) s += "; " + below + " of " + saturated + " saturated ticks were below the floor " + floor + " MHz";
+        return s;
+    }
+
+    private List<String> cpuMiss() {
+        List<String> out = new ArrayList<>();
+        long limit = 0;
+        long maxStreak = 0;
+        int maxStreakTick = 0;
+        long maxHits = 0;
+        int maxHitsTick = 0;
+        int triggered = 0;
+        long taskCpu = 0;
+        long taskFloor = 0;
+        int full = 0;
+        int lowSum = 0;
+        int lowFreq = 0;
+        int fewCores = 0;
+        int belowWindowFloor = 0;
+        int highSum = 0;
+        long heavyFreq = 0;
+        long heavyCores = 0;
+        long windowFloor = 0;
+        long maxMax = -1;
+        for (int tick = 1; tick <= t.ticks(); tick++) {
+            if (!t.complete(tick)) continue;
+            limit = t.get(tick, Counters.TRIGGER_LIMIT);
+            heavyFreq = t.get(tick, Counters.CPU_HEAVY_FREQ);
+            heavyCores = t.get(tick, Counters.CPU_HEAVY_CORES);
+            windowFloor = t.get(tick, Counters.WINDOW_FLOOR);
+            long streak = t.get(tick, Counters.CPU_STREAK);
+            long hits = t.get(tick, Counters.WINDOW_HITS);
+            if (streak > maxStreak) {
+                maxStreak = streak;
+                maxStreakTick = tick;
+            }
+            if (hits > maxHits) {
+                maxHits = hits;
+                maxHitsTick = tick;
+            }
+            if (streak > limit || hits > limit) {
+                triggered++;
+                taskCpu = t.get(tick, Counters.HEAVY_TASK_CPU);
+                taskFloor = t.get(tick, Counters.HEAVY_TASK_FLOOR);
+            }
+            long max = t.get(tick, Counters.MAX_LOAD);
+            long sum = t.get(tick, Counters.SUM_LOAD);
+            long freq = t.get(tick, Counters.CPU_FREQ);
+            maxMax = Math.max(maxMax, max);
+            if (max == 100) {
+                full++;
+                if (sum <= 270) lowSum++;
+                if (freq <= heavyFreq) lowFreq++;
+                if (Integer.toUnsignedLong((int) t.get(tick, Counters.ACTIVE_CORES)) <= heavyCores) fewCores++;
+            }
+            if (freq < windowFloor) belowWindowFloor++;
+            else if (sum >= 360) highSum++;
+        }
+        if (triggered > 0) {
+            out.add("why no LOAD_HEAVY: the CPU streak or the window hits exceeded trigger_limit " + limit + " on "
+                    + triggered + " ticks, but the heavy task's CPU (" + taskCpu + ") was not above the floor " + taskFloor);
+            return out;
+        }
+        out.add("why no LOAD_HEAVY: CPU streak reached " + maxStreak + " of trigger_limit " + limit
+                + (maxStreakTick > 0 ? " (tick " + maxStreakTick + ")" : "") + ", window hits " + maxHits
+                + (maxHitsTick > 0 ? " (tick " + maxHitsTick + ")" : "") + "; a window opens when either exceeds it");
+        if (full == 0) {
+            out.add("    the streak: no core reached 100 % (highest max_load " + maxMax + " %)");
+        } else {
+            List<String> broke = new ArrayList<>();
+            if (lowSum > 0) broke.add(lowSum + " with sum_load 270 or less");
+            if (lowFreq > 0) broke.add(lowFreq + " at cpu_freq " + heavyFreq + " kHz or less");
+            if (fewCores > 0) broke.add(fewCores + " with " + heavyCores + " active CPUs or fewer");
+            out.add("    the streak: of " + full + " ticks with a core at 100 %, "
+                    + (broke.isEmpty() ? "none failed another condition" : String.join(", ", broke)));
+        }
+        out.add("    the window: " + highSum + " ticks summed 360 % or more at or above the window floor " + windowFloor
+                + " kHz" + (belowWindowFloor > 0 ? "; " + belowWindowFloor + " ticks ran below it" : ""));
+        return out;
+    }
+
+    /** Each window's evaluations, as "count/accumulator" in order. */
+    String evaluations(ReplayReport.Window w) {
+        List<String> e = new ArrayList<>();
+        for (int tick = w.first() + 1; tick <= Math.min(w.end(), t.ticks()); tick++) {
+            if (t.has(tick, Counters.EVAL_COUNT)) {
+                e.add(t.get(tick, Counters.EVAL_COUNT) + "/" + t.get(tick, Counters.FLUENCE_ACC));
+            }
+        }
+        if (e.isEmpty()) return "no evaluation";
+        if (e.size() > 8) {
+            return e.size() + " evaluations (count/accumulator): " + String.join(" ", e.subList(0, 4)) + " ... "
+                + String.join(" ", e.subList(e.size() - 3, e.size()));
+        }
+        return e.size() + " evaluation(s) (count/accumulator): " + String.join(" ", e);
+    }
+
+    /** Reports of the replay, one line each with its condition. */
+    List<String> reportLines() {
+        List<String> out = new ArrayList<>();
+        for (Map.Entry<Integer, int[]> e : res.reports.entrySet()) {
+            for (int v : e.getValue()) {
+                String reason = reason(e.getKey(), v);
+                out.add(String.format("    tick %6d  %-11s %s", e.getKey(), Trace.reportName(v), reason).stripTrailing());
+            }
+        }
+        return out;
+    }
+}

@@ -1,0 +1,28 @@
+package zelm.workbench.trace;
+
+import java.io.Closeable;
+import java.io.IOException;
+import java.io.InputStream;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.Arrays;
+
+import zelm.workbench.files.BadInput;
+
+/** What a replaying JVM reads its ticks from: a trace, or a trace prepared for many replays ({@link PreparedTrace}). */
+public interface TickSource extends Closeable {
+    Trace.Header header() throws BadInput, IOException;
+
+    /** The next tick, or null after the last; valid until the next call, which may refill the same object. */
+    Trace.Tick next() throws BadInput, IOException;
+
+    /** Opens FILE by what it holds: a prepared trace by its magic, anything else as a trace. */
+    static TickSource open(Path file) throws BadInput, IOException {
+        byte[] head;
+        try (InputStream in = Files.newInputStream(file)) {
+            head = in.readNBytes(PreparedTrace.MAGIC.length);
+        }
+        if (Arrays.equals(head, PreparedTrace.MAGIC)) return new PreparedTrace.Reader(file);
+        return new TraceReader(file, file.toString());
+    }
+}
