@@ -15,17 +15,45 @@ sh "$zelm" --help > "$work/help" 2>&1 && grep -q '^usage: zelm COMMAND' "$work/h
     && grep -q 'exit status: 0 ok; 1 a check or a run failed; 2 bad input or usage; 130 interrupted' "$work/help" \
     && pass || fail "zelm --help: $(cat "$work/help")"
 sh "$zelm" help > "$work/help2" 2>&1 && cmp -s "$work/help" "$work/help2" && pass || fail "zelm help differs from --help"
-for c in replay check sweep generate bench lay fmt validate; do
+for c in replay check sweep bless diff generate bench lay fmt validate completion help; do
     sh "$zelm" "$c" --help > "$work/h1" 2> "$work/h1.err" && sh "$zelm" help "$c" > "$work/h2" \
         && grep -q "^usage: zelm $c" "$work/h1" && cmp -s "$work/h1" "$work/h2" && [ ! -s "$work/h1.err" ] && pass \
         || fail "help for $c: $(cat "$work/h1" "$work/h1.err")"
 done
 sh "$zelm" --version > "$work/version" && grep -q '^zelm workbench [0-9.]* (trace format 1, scenario format 1)$' "$work/version" \
     && pass || fail "--version: $(cat "$work/version")"
+# Each command's help says what each of its options does.
+for case in "replay|--no-plot|write no timeline.png" "replay|--from|the first tick the timeline shows" \
+            "replay|--lib|the library to load" "check|--jobs|replays at once" "sweep|--trigger-limit|the trigger limits" \
+            "diff|--lib|of A then B" "generate|--loop-to|repeat the scenario's ticks" "bench|--runs|each in a fresh JVM" \
+            "fmt|--out|the file to write" "validate|--max-input|uncompressed" "bless|--out|the checked copy to write"; do
+    c=${case%%|*}
+    rest=${case#*|}
+    sh "$zelm" help "$c" > "$work/h" 2>&1 && sed -n '/^options:/,$p' "$work/h" | grep -q -- "^ *${rest%%|*}[= ].*${rest#*|}" \
+        && pass || fail "help $c does not say what ${rest%%|*} does: $(cat "$work/h")"
+done
 # A usage error shows that command's usage, on standard error.
 sh "$zelm" lay "$scn" > "$work/stdout" 2> "$work/stderr"
 [ $? = 2 ] && grep -q '^usage: zelm lay INPUT TICK DIR' "$work/stderr" && [ ! -s "$work/stdout" ] && pass \
     || fail "usage error of lay: $(cat "$work/stderr")"
+
+# Bash completion, made from the same declarations: every command, each command's options.
+if command -v bash > /dev/null; then
+    sh "$zelm" completion > "$work/completion.bash" 2> "$work/completion.err" && [ ! -s "$work/completion.err" ] \
+        && bash -n "$work/completion.bash" && pass || fail "completion: $(cat "$work/completion.err")"
+    # complete WORD...: what bash offers for the last word after zelm WORD...
+    complete_words() {
+        # shellcheck disable=SC2016 # expanded by bash
+        bash -c '. "$1"; shift; COMP_WORDS=(zelm "$@"); COMP_CWORD=$#; _complete_zelm; echo "${COMPREPLY[*]}"' \
+            complete "$work/completion.bash" "$@" 2> /dev/null
+    }
+    [ "$(complete_words '')" = "replay check sweep bless diff generate bench lay fmt validate completion help" ] && pass \
+        || fail "completion of the command: $(complete_words '')"
+    for case in "rep|replay" "replay --no|--no-plot" "check --j|--jobs" "diff --gpu|--gpu-heavy-limit" "bench --r|--runs"; do
+        # shellcheck disable=SC2086 # split on purpose
+        [ "$(complete_words ${case%|*})" = "${case#*|}" ] && pass || fail "completion of ${case%|*}: $(complete_words ${case%|*})"
+    done
+fi
 
 # --name=VALUE as well as --name VALUE.
 sh "$zelm" replay "$scn" --out="$work/eq" --gpu-heavy-limit=3 --no-plot > "$work/eq.out" 2>&1 \

@@ -6,6 +6,10 @@ import java.util.ArrayList;
 import java.util.Comparator;
 import java.util.List;
 
+import picocli.CommandLine;
+import picocli.CommandLine.Mixin;
+import picocli.CommandLine.Option;
+import picocli.CommandLine.Parameters;
 import zelm.workbench.report.ReplayReport;
 import zelm.workbench.run.Replay;
 import zelm.workbench.run.WorkDir;
@@ -14,20 +18,38 @@ import static zelm.workbench.cli.Status.FAILED;
 import static zelm.workbench.cli.Status.OK;
 
 /** zelm bench: replay throughput on a long trace. */
+@CommandLine.Command(name = "bench",
+    customSynopsis = "usage: zelm bench [SCENARIO] [--ticks N] [--runs N] [--tick-timeout SECONDS] [--lib PATH]",
+    description = "replay throughput on a long trace (default: scenarios/heavy-game.scn looped to 36000 ticks)")
 final class BenchCommand extends Command {
+    @Parameters(paramLabel = "SCENARIO", hidden = true)
+    List<String> operands = new ArrayList<>();
+
+    @Option(names = "--ticks", paramLabel = "N", converter = Values.WholeNumber.class,
+            description = "the ticks the scenario is looped to (default 36000)")
+    Integer ticksOpt;
+
+    @Option(names = "--runs", paramLabel = "N", converter = Values.WholeNumber.class,
+            description = "the replays timed, each in a fresh JVM (default 3)")
+    Integer runsOpt;
+
+    @Mixin
+    TickTimeoutOption tickTimeout;
+
+    @Mixin
+    LibraryOption lib;
+
     @Override
-    int run(Args a) throws Exception {
-        if (a.operands.size() > 1) throw new Usage("bench takes at most one scenario");
-        String name = a.operands.isEmpty()
+    int run() throws Exception {
+        if (operands.size() > 1) throw new Usage("bench takes at most one scenario");
+        String name = operands.isEmpty()
             ? Path.of(System.getProperty("zelm.home", "."), "scenarios", "heavy-game.scn").toString()
-            : a.operands.get(0);
-        Integer ticksOpt = a.integer("--ticks");
-        Integer runsOpt = a.integer("--runs");
+            : operands.get(0);
         int ticks = ticksOpt != null ? ticksOpt : 36_000;
         int runs = runsOpt != null ? runsOpt : 3;
         if (ticks < 1 || runs < 1) throw new Usage("--ticks and --runs must be at least 1");
-        String library = library(a);
-        long deadline = tickDeadline(a);
+        String library = lib.library();
+        long deadline = tickTimeout.deadline();
         try (WorkDir work = new WorkDir()) {
             // As a replay runs: the library publishes its counters, the worker drains and writes them.
             Replay r = prepare(name, work.dir, true, ticks, true);

@@ -6,30 +6,48 @@ import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
 import java.util.concurrent.Future;
 
+import picocli.CommandLine;
+import picocli.CommandLine.Mixin;
+import picocli.CommandLine.Parameters;
 import zelm.workbench.files.BadInput;
 import zelm.workbench.report.ReplayReport;
 import zelm.workbench.run.Replay;
 import zelm.workbench.run.WorkDir;
-import zelm.workbench.trace.Limits;
 
 import static zelm.workbench.cli.Status.BAD_INPUT;
 import static zelm.workbench.cli.Status.FAILED;
 import static zelm.workbench.cli.Status.OK;
 
 /** zelm check: several inputs replayed in check mode, in parallel. */
+@CommandLine.Command(name = "check",
+    customSynopsis = "usage: zelm check INPUT... [--jobs N] [--tick-timeout SECONDS] [--lib PATH]",
+    description = "replay each in check mode, in parallel; a diff for each mismatch, then 'N passed, M failed'")
 final class CheckCommand extends Command {
+    @Parameters(paramLabel = "INPUT", hidden = true)
+    List<String> operands = new ArrayList<>();
+
+    @Mixin
+    JobsOption jobs;
+
+    @Mixin
+    TickTimeoutOption tickTimeout;
+
+    @Mixin
+    LibraryOption lib;
+
+    @Mixin
+    MaxInputOption maxInput;
+
     @Override
-    int run(Args a) throws Exception {
-        if (a.operands.isEmpty()) throw new Usage("check takes one or more traces or scenarios");
-        String library = library(a);
-        long deadline = tickDeadline(a);
-        int jobs = jobs(a, a.operands.size());
-        Integer t = limitOption(a, "--trigger-limit");
-        Integer g = limitOption(a, "--gpu-heavy-limit");
+    int run() throws Exception {
+        if (operands.isEmpty()) throw new Usage("check takes one or more traces or scenarios");
+        String library = lib.library();
+        long deadline = tickTimeout.deadline();
+        int jobs = this.jobs.jobs(operands.size());
         ExecutorService pool = Executors.newFixedThreadPool(jobs);
         try {
             List<Future<Outcome>> futures = new ArrayList<>();
-            for (String name : a.operands) {
+            for (String name : operands) {
                 futures.add(pool.submit(() -> {
                     List<String> o = new ArrayList<>();
                     List<String> e = new ArrayList<>();
@@ -38,9 +56,7 @@ final class CheckCommand extends Command {
                         for (String w : r.warnings) e.add("zelm: warning: " + w);
                         r.tickDeadlineMs = deadline;
                         if (!r.header.checked) throw new BadInput(name, 0, "carries no expected reports");
-                        Limits param = t == null && g == null ? r.header.param
-                            : (r.header.param != null ? r.header.param : Limits.LIBRARY_DEFAULTS).with(t, g);
-                        Replay.Result res = r.run(library, param, work.dir.resolve("run"), null);
+                        Replay.Result res = r.run(library, r.header.param, work.dir.resolve("run"), null);
                         List<String> diff = res.failure == null ? ReplayReport.diff(r.expected, res.reports, r.ticks) : List.of();
                         if (res.failure != null) {
                             e.add("FAIL " + name + ": " + res.failure);

@@ -81,20 +81,21 @@ final class CorpusSweepCommand extends Command {
     private record Job(int workload, int setting) {}
 
     @Override
-    int run(Args a) throws Exception {
+    int run() throws Exception {
         throw new IllegalStateException("a corpus sweep is started by SweepCommand, with its grid");
     }
 
-    int run(Args a, List<Integer> triggers, List<Integer> gpus) throws Exception {
-        String library = library(a);
-        long deadline = tickDeadline(a);
-        List<String> names = Corpus.expand(a.operands);
+    /** The sweep SWEEP asks for, over its inputs as a corpus. */
+    int run(SweepCommand sweep, List<Integer> triggers, List<Integer> gpus) throws Exception {
+        String library = sweep.lib.library();
+        long deadline = sweep.tickTimeout.deadline();
+        List<String> names = Corpus.expand(sweep.operands);
         List<Limits> grid = new ArrayList<>();
         for (int t : triggers) for (int g : gpus) grid.add(new Limits(t, g));
         int pairs = names.size() * grid.size();
-        int jobs = jobs(a, Math.max(names.size(), pairs));
+        int jobs = sweep.jobs.jobs(Math.max(names.size(), pairs));
         // Taken before any work, so that no second run starts into it meanwhile.
-        try (OutputDir outDir = a.has("--out") ? OutputDir.take(a.get("--out"), OUTPUTS) : null;
+        try (OutputDir outDir = sweep.outName != null ? OutputDir.take(sweep.outName, OUTPUTS) : null;
              WorkDir work = new WorkDir()) {
             long started = System.nanoTime();
             List<Corpus.Workload> workloads = prepareAll(names, work.dir, jobs);

@@ -1,10 +1,15 @@
 package zelm.workbench.cli;
 
+import java.util.ArrayList;
 import java.util.List;
 import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
 import java.util.concurrent.Future;
 
+import picocli.CommandLine;
+import picocli.CommandLine.Mixin;
+import picocli.CommandLine.Option;
+import picocli.CommandLine.Parameters;
 import zelm.workbench.report.Diff;
 import zelm.workbench.run.Replay;
 import zelm.workbench.run.WorkDir;
@@ -19,25 +24,50 @@ import static zelm.workbench.cli.Status.OK;
  * (each option given once for both sides, or twice: A then B), and the
  * ticks whose reports differ.
  */
+@CommandLine.Command(name = "diff",
+    customSynopsis = {
+        "usage: zelm diff INPUT [--lib A [--lib B]] [--trigger-limit T [--trigger-limit T2]]",
+        "                 [--gpu-heavy-limit G [--gpu-heavy-limit G2]] [--tick-timeout SECONDS]",
+    },
+    description = {
+        "replay twice and print the ticks whose reports differ, with their trace counters",
+        "(an option given once holds for both sides, given twice: A then B); status 1 if any differ",
+    })
 final class DiffCommand extends Command {
+    @Parameters(paramLabel = "INPUT", hidden = true)
+    List<String> operands = new ArrayList<>();
+
+    @Option(names = "--lib", paramLabel = "PATH", description = "the library of both sides, or of A then B")
+    List<String> libs = new ArrayList<>();
+
+    @Option(names = "--trigger-limit", paramLabel = "N", description = "the trigger limit of both sides, or of A then B")
+    List<String> triggers = new ArrayList<>();
+
+    @Option(names = "--gpu-heavy-limit", paramLabel = "N",
+            description = "the GPU-heavy limit of both sides, or of A then B")
+    List<String> gpus = new ArrayList<>();
+
+    @Mixin
+    TickTimeoutOption tickTimeout;
+
+    @Mixin
+    MaxInputOption maxInput;
+
     @Override
-    int run(Args a) throws Exception {
-        if (a.operands.size() != 1) throw new Usage("diff takes one trace or scenario");
-        List<String> libs = a.all("--lib");
-        List<String> triggers = a.all("--trigger-limit");
-        List<String> gpus = a.all("--gpu-heavy-limit");
+    int run() throws Exception {
+        if (operands.size() != 1) throw new Usage("diff takes one trace or scenario");
         for (List<String> l : List.of(libs, triggers, gpus)) {
             if (l.size() > 2) throw new Usage("diff compares two replays: give an option once (both sides) or twice (A, B)");
         }
-        String libA = libs.isEmpty() ? library((String) null) : library(libs.get(0));
-        String libB = libs.size() < 2 ? libA : library(libs.get(1));
-        long deadline = tickDeadline(a);
-        String name = a.operands.get(0);
+        String libA = libs.isEmpty() ? LibraryOption.resolve(null) : LibraryOption.resolve(libs.get(0));
+        String libB = libs.size() < 2 ? libA : LibraryOption.resolve(libs.get(1));
+        long deadline = tickTimeout.deadline();
+        String name = operands.get(0);
         try (WorkDir work = new WorkDir()) {
             Replay r = prepare(name, work.dir, true, 0, true);
             r.tickDeadlineMs = deadline;
-            Diff.Side sa = new Diff.Side("A", libA, side(a, r.header, triggers, gpus, 0));
-            Diff.Side sb = new Diff.Side("B", libB, side(a, r.header, triggers, gpus, 1));
+            Diff.Side sa = new Diff.Side("A", libA, side(r.header, 0));
+            Diff.Side sb = new Diff.Side("B", libB, side(r.header, 1));
             if (libA.equals(libB) && java.util.Objects.equals(sa.param, sb.param)) {
                 throw new Usage("the two sides are the same: give --lib twice, or --trigger-limit or --gpu-heavy-limit twice");
             }
@@ -93,7 +123,7 @@ final class DiffCommand extends Command {
     }
 
     /** One side's limits: the value given for it (the one value when given once) over the trace's. */
-    private Limits side(Args a, Trace.Header h, List<String> triggers, List<String> gpus, int i) throws Usage {
+    private Limits side(Trace.Header h, int i) throws Usage {
         Integer t = pick(triggers, i, "--trigger-limit");
         Integer g = pick(gpus, i, "--gpu-heavy-limit");
         if (t == null && g == null) return h.param;

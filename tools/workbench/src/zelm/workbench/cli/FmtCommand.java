@@ -4,7 +4,13 @@ import java.io.BufferedOutputStream;
 import java.io.IOException;
 import java.io.OutputStream;
 import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.List;
 
+import picocli.CommandLine;
+import picocli.CommandLine.Mixin;
+import picocli.CommandLine.Option;
+import picocli.CommandLine.Parameters;
 import zelm.workbench.files.AtomicWrite;
 import zelm.workbench.files.BadInput;
 import zelm.workbench.run.Replay;
@@ -16,11 +22,23 @@ import zelm.workbench.trace.TraceWriter;
 import static zelm.workbench.cli.Status.OK;
 
 /** zelm fmt: a trace rewritten in the canonical form. */
+@CommandLine.Command(name = "fmt",
+    customSynopsis = "usage: zelm fmt TRACE [--out FILE]",
+    description = "rewrite a trace in the canonical form, its comments kept")
 final class FmtCommand extends Command {
+    @Parameters(paramLabel = "TRACE", hidden = true)
+    List<String> operands = new ArrayList<>();
+
+    @Option(names = "--out", paramLabel = "FILE", description = "the file to write (default: standard output)")
+    String outName;
+
+    @Mixin
+    MaxInputOption maxInput;
+
     @Override
-    int run(Args a) throws Exception {
-        if (a.operands.size() != 1) throw new Usage("fmt takes one trace");
-        String name = a.operands.get(0);
+    int run() throws Exception {
+        if (operands.size() != 1) throw new Usage("fmt takes one trace");
+        String name = operands.get(0);
         try (WorkDir work = new WorkDir()) {
             Replay r = prepare(name, work.dir, false, 0);  // the whole trace is checked before anything is written
             if (r.scenario) {
@@ -37,8 +55,8 @@ final class FmtCommand extends Command {
                     throw new IOException(e.getMessage(), e);
                 }
             };
-            if (a.has("--out")) {
-                AtomicWrite.write(Path.of(a.get("--out")), write);
+            if (outName != null) {
+                AtomicWrite.write(Path.of(outName), write);
             } else {
                 OutputStream o = new BufferedOutputStream(System.out, 1 << 16);
                 write.accept(o);

@@ -4,7 +4,13 @@ import java.io.BufferedOutputStream;
 import java.io.OutputStream;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.List;
 
+import picocli.CommandLine;
+import picocli.CommandLine.Mixin;
+import picocli.CommandLine.Option;
+import picocli.CommandLine.Parameters;
 import zelm.workbench.files.AtomicWrite;
 import zelm.workbench.files.BadInput;
 import zelm.workbench.files.InputFile;
@@ -19,13 +25,28 @@ import zelm.workbench.trace.TraceWriter;
 import static zelm.workbench.cli.Status.OK;
 
 /** zelm generate: a scenario's trace. */
+@CommandLine.Command(name = "generate",
+    customSynopsis = "usage: zelm generate SCENARIO [--out FILE] [--loop-to TICKS]",
+    description = "write the scenario's trace (to standard output without --out)")
 final class GenerateCommand extends Command {
+    @Parameters(paramLabel = "SCENARIO", hidden = true)
+    List<String> operands = new ArrayList<>();
+
+    @Option(names = "--out", paramLabel = "FILE", description = "the trace file to write (default: standard output)")
+    String outName;
+
+    @Option(names = "--loop-to", paramLabel = "TICKS", converter = Values.WholeNumber.class,
+            description = "repeat the scenario's ticks until there are this many")
+    Integer loopTo;
+
+    @Mixin
+    MaxInputOption maxInput;
+
     @Override
-    int run(Args a) throws Exception {
-        if (a.operands.size() != 1) throw new Usage("generate takes one scenario");
-        Integer loopTo = a.integer("--loop-to");
+    int run() throws Exception {
+        if (operands.size() != 1) throw new Usage("generate takes one scenario");
         if (loopTo != null && loopTo < 1) throw new Usage("--loop-to must be at least 1, not " + loopTo);
-        String name = a.operands.get(0);
+        String name = operands.get(0);
         try (WorkDir work = new WorkDir()) {
             Path file = InputFile.resolve(name, work.dir);
             if (!LineInput.firstLine(file, name).startsWith(Scenario.MAGIC)) {
@@ -35,10 +56,10 @@ final class GenerateCommand extends Command {
             SyntheticDevice device = new SyntheticDevice(ScenarioParser.parse(file, name));
             showGeneration();
             int loop = loopTo == null ? 0 : loopTo;
-            if (a.has("--out")) {
-                Path target = Path.of(a.get("--out")).toAbsolutePath();
-                if (Files.isDirectory(target)) throw new BadInput(a.get("--out"), 0, "is a directory: --out names the trace file to write");
-                if (!Files.isDirectory(target.getParent())) throw new BadInput(a.get("--out"), 0, "is in no existing directory");
+            if (outName != null) {
+                Path target = Path.of(outName).toAbsolutePath();
+                if (Files.isDirectory(target)) throw new BadInput(outName, 0, "is a directory: --out names the trace file to write");
+                if (!Files.isDirectory(target.getParent())) throw new BadInput(outName, 0, "is in no existing directory");
                 Space.ensure(target.getParent(), target.getParent(), device.estimateBytes(loop), name,
                              "its trace of " + device.ticks(loop) + " ticks", "write it elsewhere, or make it shorter");
                 AtomicWrite.write(target, o -> device.generate(new TraceWriter(o), loop));

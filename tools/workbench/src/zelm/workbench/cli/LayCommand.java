@@ -5,7 +5,12 @@ import java.nio.file.DirectoryStream;
 import java.nio.file.Files;
 import java.nio.file.LinkOption;
 import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.List;
 
+import picocli.CommandLine;
+import picocli.CommandLine.Mixin;
+import picocli.CommandLine.Parameters;
 import zelm.workbench.files.BadInput;
 import zelm.workbench.run.FixtureRoot;
 import zelm.workbench.run.Replay;
@@ -16,21 +21,30 @@ import zelm.workbench.trace.TraceReader;
 import static zelm.workbench.cli.Status.OK;
 
 /** zelm lay: the fixture root of one tick, laid into a new or empty directory. */
+@CommandLine.Command(name = "lay",
+    customSynopsis = "usage: zelm lay INPUT TICK DIR",
+    description = "write the fixture root of one tick into DIR, a new or empty directory")
 final class LayCommand extends Command {
+    @Parameters(paramLabel = "INPUT TICK DIR", hidden = true)
+    List<String> operands = new ArrayList<>();
+
+    @Mixin
+    MaxInputOption maxInput;
+
     @Override
-    int run(Args a) throws Exception {
-        if (a.operands.size() != 3) throw new Usage("lay takes INPUT TICK DIR");
-        String name = a.operands.get(0);
+    int run() throws Exception {
+        if (operands.size() != 3) throw new Usage("lay takes INPUT TICK DIR");
+        String name = operands.get(0);
         int tick;
         try {
-            tick = Integer.parseInt(a.operands.get(1));
+            tick = Integer.parseInt(operands.get(1));
         } catch (NumberFormatException e) {
-            throw new Usage("TICK must be a tick number, not '" + a.operands.get(1) + "'");
+            throw new Usage("TICK must be a tick number, not '" + operands.get(1) + "'");
         }
         try (WorkDir work = new WorkDir()) {
             Replay r = prepare(name, work.dir, false, 0);
             if (tick < 0 || tick > r.ticks) throw new BadInput(name, 0, "has ticks 1-" + r.ticks + ", not " + tick);
-            Path dir = layDirectory(a.operands.get(2));
+            Path dir = layDirectory(operands.get(2));
             try (FixtureRoot root = new FixtureRoot(dir);
                  TraceReader tr = new TraceReader(r.trace, name)) {
                 Trace.Header h = tr.header();

@@ -11,6 +11,10 @@ import java.util.concurrent.Executors;
 import java.util.concurrent.Future;
 import java.util.concurrent.atomic.AtomicInteger;
 
+import picocli.CommandLine;
+import picocli.CommandLine.Mixin;
+import picocli.CommandLine.Option;
+import picocli.CommandLine.Parameters;
 import zelm.workbench.files.OutputDir;
 import zelm.workbench.run.Replay;
 import zelm.workbench.run.Shutdown;
@@ -21,23 +25,60 @@ import zelm.workbench.trace.Limits;
 import static zelm.workbench.cli.Status.FAILED;
 import static zelm.workbench.cli.Status.OK;
 
-/** zelm sweep: one replay per setting, in parallel, and their table. */
+/** zelm sweep: one replay per setting, in parallel, and their table; over a corpus, CorpusSweepCommand. */
+@CommandLine.Command(name = "sweep",
+    customSynopsis = {
+        "usage: zelm sweep INPUT --trigger-limit LIST --gpu-heavy-limit LIST [--jobs N] [--out DIR]",
+        "                  [--tick-timeout SECONDS] [--lib PATH]",
+        "       zelm sweep INPUT... | FOLDER --trigger-limit LIST --gpu-heavy-limit LIST [--jobs N] [--out DIR] ...",
+    },
+    description = {
+        "replay one input per setting, in parallel, or a corpus, each setting scored against its labels",
+        "one replay per setting, in parallel; LIST is e.g. 2,3,4 or 1-6 (repeats dropped);",
+        "a corpus of labelled traces and scenarios: one replay per (input, setting), each setting",
+        "scored against the labels; DIR gets scores.csv, pairs.csv, scores.json and heatmap.png",
+    })
 final class SweepCommand extends Command {
+    @Parameters(paramLabel = "INPUT", hidden = true)
+    List<String> operands = new ArrayList<>();
+
+    @Option(names = "--trigger-limit", paramLabel = "LIST", description = "the trigger limits to replay with")
+    String triggerList;
+
+    @Option(names = "--gpu-heavy-limit", paramLabel = "LIST", description = "the GPU-heavy limits to replay with")
+    String gpuList;
+
+    @Option(names = "--out", paramLabel = "DIR",
+            description = "the folder for sweep.csv (a corpus: scores.csv, pairs.csv, scores.json, heatmap.png)")
+    String outName;
+
+    @Mixin
+    JobsOption jobs;
+
+    @Mixin
+    TickTimeoutOption tickTimeout;
+
+    @Mixin
+    LibraryOption lib;
+
+    @Mixin
+    MaxInputOption maxInput;
+
     @Override
-    int run(Args a) throws Exception {
-        if (a.operands.isEmpty()) throw new Usage("sweep takes a trace or scenario, or a corpus of them (several, or a folder)");
-        List<Integer> triggers = list(a, "--trigger-limit");
-        List<Integer> gpus = list(a, "--gpu-heavy-limit");
-        if (a.operands.size() > 1 || java.nio.file.Files.isDirectory(Path.of(a.operands.get(0)))) {
-            return new CorpusSweepCommand().run(a, triggers, gpus);
+    int run() throws Exception {
+        if (operands.isEmpty()) throw new Usage("sweep takes a trace or scenario, or a corpus of them (several, or a folder)");
+        List<Integer> triggers = list(triggerList, "--trigger-limit");
+        List<Integer> gpus = list(gpuList, "--gpu-heavy-limit");
+        if (operands.size() > 1 || java.nio.file.Files.isDirectory(Path.of(operands.get(0)))) {
+            return new CorpusSweepCommand().run(this, triggers, gpus);
         }
-        String library = library(a);
-        long deadline = tickDeadline(a);
+        String library = lib.library();
+        long deadline = tickTimeout.deadline();
         int settings = triggers.size() * gpus.size();
-        int jobs = jobs(a, settings);
-        String name = a.operands.get(0);
+        int jobs = this.jobs.jobs(settings);
+        String name = operands.get(0);
         // Taken before any work, so that no second run starts into it meanwhile.
-        try (OutputDir outDir = a.has("--out") ? OutputDir.take(a.get("--out"), List.of("sweep.csv")) : null;
+        try (OutputDir outDir = outName != null ? OutputDir.take(outName, List.of("sweep.csv")) : null;
              WorkDir work = new WorkDir()) {
             Replay r = prepare(name, work.dir, false, 0, true);
             r.tickDeadlineMs = deadline;
@@ -92,8 +133,7 @@ final class SweepCommand extends Command {
     }
 
     /** A sweep's list of values, each once, in the order first given. */
-    private List<Integer> list(Args a, String key) throws Usage {
-        String v = a.get(key);
+    private List<Integer> list(String v, String key) throws Usage {
         if (v == null) throw new Usage("sweep needs " + key + " LIST (e.g. 2,3,4 or 1-6)");
         LinkedHashSet<Integer> out = new LinkedHashSet<>();
         try {

@@ -4,6 +4,9 @@ import java.util.ArrayList;
 import java.util.List;
 import java.util.concurrent.Future;
 
+import picocli.CommandLine;
+import picocli.CommandLine.Mixin;
+import picocli.CommandLine.Parameters;
 import zelm.workbench.files.BadInput;
 import zelm.workbench.run.Replay;
 import zelm.workbench.run.WorkDir;
@@ -12,12 +15,21 @@ import static zelm.workbench.cli.Status.BAD_INPUT;
 import static zelm.workbench.cli.Status.OK;
 
 /** zelm validate: inputs checked without replaying. */
+@CommandLine.Command(name = "validate",
+    customSynopsis = "usage: zelm validate INPUT...",
+    description = "check traces and scenarios without replaying, then 'N passed, M failed'")
 final class ValidateCommand extends Command {
+    @Parameters(paramLabel = "INPUT", hidden = true)
+    List<String> operands = new ArrayList<>();
+
+    @Mixin
+    MaxInputOption maxInput;
+
     @Override
-    int run(Args a) throws Exception {
-        if (a.operands.isEmpty()) throw new Usage("validate takes one or more traces or scenarios");
+    int run() throws Exception {
+        if (operands.isEmpty()) throw new Usage("validate takes one or more traces or scenarios");
         List<Future<Outcome>> results = new ArrayList<>();
-        for (String name : a.operands) {
+        for (String name : operands) {
             Outcome o;
             try (WorkDir work = new WorkDir()) {
                 Replay r = Replay.prepare(name, work.dir, false, 0);
