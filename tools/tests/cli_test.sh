@@ -55,6 +55,27 @@ if command -v bash > /dev/null; then
     done
 fi
 
+# What the parser finds is said in the tool's words, with the usage of the command meant (the tool's
+# for no command), on standard error; status 2, and nothing written.
+for case in "replay $scn --out $work/u --bogus=3|zelm: unknown option --bogus|replay" \
+            "replay $scn --out|zelm: --out needs a value|replay" \
+            "replay $scn --out $work/u --out $work/u2|zelm: --out given twice|replay" \
+            "replay $scn --out $work/u --help=1|zelm: --help takes no value|replay" \
+            "replay $scn --out $work/u --from x|zelm: --from needs a whole number, not 'x'|replay" \
+            "check $scn --jobs many|zelm: --jobs needs a whole number, not 'many'|check" \
+            "bench --runs=|zelm: --runs needs a whole number, not ''|bench" \
+            "completion extra|zelm: completion takes no operands|completion" \
+            "frobnicate|zelm: unknown command 'frobnicate'|COMMAND" "help a b|zelm: no command 'a b'|COMMAND"; do
+    args=${case%%|*}
+    rest=${case#*|}
+    # shellcheck disable=SC2086 # split on purpose
+    sh "$zelm" $args > "$work/stdout" 2> "$work/stderr"
+    status=$?
+    [ "$status" = 2 ] && [ "$(head -n 1 "$work/stderr")" = "${rest%|*}" ] && grep -q "^usage: zelm ${rest#*|}" "$work/stderr" \
+        && [ ! -s "$work/stdout" ] && [ ! -e "$work/u" ] && [ ! -e "$work/u2" ] && pass \
+        || fail "zelm $args: status $status, $(cat "$work/stderr")"
+done
+
 # --name=VALUE as well as --name VALUE.
 sh "$zelm" replay "$scn" --out="$work/eq" --gpu-heavy-limit=3 --no-plot > "$work/eq.out" 2>&1 \
     && grep -q 'gpu_heavy_limit 3' "$work/eq/summary.txt" && pass || fail "--out=DIR: $(cat "$work/eq.out")"

@@ -17,9 +17,9 @@ fi
 allowed() {
     case $1 in
         zelm.workbench.cli) echo "zelm.workbench.sweep zelm.workbench.report zelm.workbench.run zelm.workbench.trace
-            zelm.workbench.files picocli com.fasterxml.jackson.core com.fasterxml.jackson.databind" ;;
+            zelm.workbench.files picocli" ;;
         zelm.workbench.sweep) echo "zelm.workbench.report zelm.workbench.run zelm.workbench.trace zelm.workbench.files
-            org.jfree.*" ;;
+            org.jfree.* com.fasterxml.jackson.core com.fasterxml.jackson.databind" ;;
         zelm.workbench.report) echo "zelm.workbench.run zelm.workbench.trace zelm.workbench.files org.jfree.*
             com.fasterxml.jackson.core" ;;
         zelm.workbench.run) echo "zelm.workbench.trace zelm.workbench.files com.android.server.zelm" ;;

@@ -1,26 +1,17 @@
 package zelm.workbench.cli;
 
 import java.io.IOException;
-import java.io.OutputStream;
-import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.Comparator;
-import java.util.LinkedHashMap;
 import java.util.List;
-import java.util.Map;
 import java.util.concurrent.ExecutionException;
 import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
 import java.util.concurrent.Future;
 import java.util.concurrent.atomic.AtomicBoolean;
 import java.util.concurrent.atomic.AtomicInteger;
-
-import com.fasterxml.jackson.core.JsonGenerator;
-import com.fasterxml.jackson.databind.ObjectMapper;
-import com.fasterxml.jackson.databind.PropertyNamingStrategies;
-import com.fasterxml.jackson.databind.SerializationFeature;
 
 import zelm.workbench.files.OutputDir;
 import zelm.workbench.files.Reason;
@@ -30,6 +21,8 @@ import zelm.workbench.run.WorkDir;
 import zelm.workbench.sweep.Corpus;
 import zelm.workbench.sweep.HeatMap;
 import zelm.workbench.sweep.Score;
+import zelm.workbench.sweep.ScoreTables;
+import zelm.workbench.sweep.ScoresJson;
 import zelm.workbench.sweep.Table;
 import zelm.workbench.trace.Limits;
 
@@ -44,38 +37,6 @@ import static zelm.workbench.cli.Status.OK;
  */
 final class CorpusSweepCommand extends Command {
     static final List<String> OUTPUTS = List.of("scores.csv", "scores.json", "pairs.csv", "heatmap.png");
-
-    static final String[] COLUMNS = {
-        "trigger_limit", "gpu_heavy_limit", "workloads", "right", "score", "false_heavy_windows", "false_heavy_s",
-        "false_gpu_heavy", "misses", "mean_delay_load_s", "max_delay_load_s", "mean_delay_gpu_s", "max_delay_gpu_s",
-        "failed", "mark",
-    };
-
-    /** The table as a terminal shows it, within 100 columns: short names, mean and max delay in one column. */
-    static final String[] TERMINAL_COLUMNS = {
-        "T", "G", "right", "score", "f_win", "f_heavy_s", "f_gpu", "miss", "delay_load_s", "delay_gpu_s", "fail", "mark",
-    };
-    static final String TERMINAL_LEGEND = "(T trigger_limit, G gpu_heavy_limit, f_ false, delays mean/max; every column in scores.csv)";
-
-    /** A row of the full table, as the terminal shows it. */
-    private static List<String[]> terminalRows(List<String[]> rows) {
-        List<String[]> shown = new ArrayList<>();
-        for (String[] r : rows) {
-            shown.add(new String[] {
-                r[0], r[1], r[3] + "/" + r[2], r[4], r[5], r[6], r[7], r[8], pair(r[9], r[10]), pair(r[11], r[12]), r[13], r[14],
-            });
-        }
-        return shown;
-    }
-
-    private static String pair(String mean, String max) {
-        return mean == null && max == null ? null : (mean == null ? "-" : mean) + "/" + (max == null ? "-" : max);
-    }
-
-    static final String[] PAIR_COLUMNS = {
-        "workload", "trigger_limit", "gpu_heavy_limit", "status", "right", "LOAD_HEAVY", "GPU_HEAVY",
-        "false_heavy_windows", "false_heavy_s", "false_gpu_heavy", "misses", "delay_load_s", "delay_gpu_s",
-    };
 
     /** One replay of the sweep. */
     private record Job(int workload, int setting) {}
@@ -136,18 +97,19 @@ final class CorpusSweepCommand extends Command {
                         + pairs + " replays, " + jobs + " in parallel, " + String.format("%.1f s", seconds)
                         + String.format(" (reading and preparing %.1f s)", prepSeconds)
                         + (failed > 0 ? ", " + failed + " FAILED" : ""));
-            List<String[]> rows = rows(settings, best);
-            Table.print(out, TERMINAL_COLUMNS, terminalRows(rows));
-            out.println(TERMINAL_LEGEND);
+            List<String[]> rows = ScoreTables.settings(settings, best);
+            Table.print(out, ScoreTables.TERMINAL_COLUMNS, ScoreTables.terminal(rows));
+            out.println(ScoreTables.TERMINAL_LEGEND);
             Score.Setting defaults = null;
             for (Score.Setting s : settings) if (s.is(Limits.LIBRARY_DEFAULTS)) defaults = s;
-            out.println("best: " + describe(best) + "; library defaults (trigger_limit 3, gpu_heavy_limit 5): "
+            out.println("best: " + ScoreTables.describe(best) + "; library defaults (trigger_limit 3, gpu_heavy_limit 5): "
                         + (defaults == null ? "not in the grid" : HeatMap.fmt(defaults.score()) + " %"));
             if (outDir != null) {
-                outDir.write("scores.csv", o -> Table.csv(o, COLUMNS, rows));
-                outDir.write("pairs.csv", o -> Table.csv(o, PAIR_COLUMNS, pairRows(workloads, grid, scored)));
-                outDir.write("scores.json", o -> json(o, library, triggers, gpus, workloads, grid, settings, best, scored,
-                                                      failures));
+                outDir.write("scores.csv", o -> Table.csv(o, ScoreTables.COLUMNS, rows));
+                outDir.write("pairs.csv", o -> Table.csv(o, ScoreTables.PAIR_COLUMNS,
+                                                         ScoreTables.pairs(workloads, grid, scored)));
+                outDir.write("scores.json", o -> ScoresJson.write(o, Version.TEXT, library, triggers, gpus, workloads, grid,
+                                                                  settings, best, scored, failures));
                 outDir.write("heatmap.png", o -> HeatMap.draw(o, triggers, gpus, settings, best, workloads.size()));
                 outDir.commit();
                 out.println("wrote " + outDir.dir + "/: " + String.join(", ", OUTPUTS));
@@ -270,101 +232,4 @@ final class CorpusSweepCommand extends Command {
                                 100L * done / total, failed > 0 ? ", " + failed + " failed" : "", s, left));
     }
 
-    private static List<String[]> rows(List<Score.Setting> settings, Score.Setting best) {
-        List<String[]> rows = new ArrayList<>();
-        for (Score.Setting s : settings) {
-            String mark = (s.is(Limits.LIBRARY_DEFAULTS) ? "defaults" : "") + (s == best ? (s.is(Limits.LIBRARY_DEFAULTS) ? "+best" : "best") : "");
-            rows.add(new String[] {
-                Integer.toString(s.triggerLimit()), Integer.toString(s.gpuHeavyLimit()), Integer.toString(s.workloads()),
-                Integer.toString(s.right()), HeatMap.fmt(s.score()), Integer.toString(s.falseHeavyWindows()), seconds(s.falseHeavyS()),
-                Integer.toString(s.falseGpuHeavy()), Integer.toString(s.misses()), seconds(s.meanDelayLoadS()),
-                seconds(s.maxDelayLoadS()), seconds(s.meanDelayGpuS()), seconds(s.maxDelayGpuS()), Integer.toString(s.failed()),
-                mark.isEmpty() ? null : mark,
-            });
-        }
-        return rows;
-    }
-
-    private static List<String[]> pairRows(List<Corpus.Workload> workloads, List<Limits> grid, Score.Pair[][] scored) {
-        List<String[]> rows = new ArrayList<>();
-        for (int w = 0; w < workloads.size(); w++) {
-            for (int s = 0; s < grid.size(); s++) {
-                Score.Pair p = scored[w][s];
-                String name = csvText(workloads.get(w).replay.name);
-                String t = Integer.toString(grid.get(s).triggerLimit());
-                String g = Integer.toString(grid.get(s).gpuHeavyLimit());
-                if (p.failed()) {
-                    rows.add(new String[] {name, t, g, "failed", null, null, null, null, null, null, null, null, null});
-                    continue;
-                }
-                rows.add(new String[] {
-                    name, t, g, "ok", p.right() ? "1" : "0", Integer.toString(p.loadHeavy()), Integer.toString(p.gpuHeavy()),
-                    Integer.toString(p.falseHeavyWindows()), seconds(p.falseHeavyMs() / 1000.0), Integer.toString(p.falseGpuHeavy()),
-                    Integer.toString(p.misses()), p.delayLoadMs() == null ? null : seconds(p.delayLoadMs() / 1000.0),
-                    p.delayGpuMs() == null ? null : seconds(p.delayGpuMs() / 1000.0),
-                });
-            }
-        }
-        return rows;
-    }
-
-    /** A file name in a CSV cell: quoted where it holds a comma or a quote. */
-    private static String csvText(String s) {
-        if (s.indexOf(',') < 0 && s.indexOf('"') < 0 && s.indexOf('\n') < 0) return s;
-        return '"' + s.replace("\"", "\"\"") + '"';
-    }
-
-    private static String seconds(Double s) {
-        if (s == null) return null;
-        return s == Math.rint(s) ? Long.toString(s.longValue()) : String.format(java.util.Locale.ROOT, "%.3f", s)
-            .replaceAll("0+$", "");
-    }
-
-    private static String describe(Score.Setting s) {
-        return "trigger_limit " + s.triggerLimit() + ", gpu_heavy_limit " + s.gpuHeavyLimit() + " (" + s.right() + " of "
-               + s.workloads() + " right, score " + HeatMap.fmt(s.score()) + " %)";
-    }
-
-    private static void json(OutputStream o, String library, List<Integer> triggers, List<Integer> gpus,
-                             List<Corpus.Workload> workloads, List<Limits> grid, List<Score.Setting> settings,
-                             Score.Setting best, Score.Pair[][] scored, String[][] failures) throws IOException {
-        Map<String, Object> doc = new LinkedHashMap<>();
-        doc.put("tool", Version.TEXT);
-        doc.put("library", library);
-        Map<String, Object> grid2 = new LinkedHashMap<>();
-        grid2.put("trigger_limit", triggers);
-        grid2.put("gpu_heavy_limit", gpus);
-        doc.put("grid", grid2);
-        doc.put("defaults", Limits.LIBRARY_DEFAULTS);
-        doc.put("best", new Limits(best.triggerLimit(), best.gpuHeavyLimit()));
-        List<Map<String, Object>> wl = new ArrayList<>();
-        for (Corpus.Workload w : workloads) {
-            Map<String, Object> m = new LinkedHashMap<>();
-            m.put("name", w.replay.name);
-            m.put("ticks", w.replay.ticks);
-            m.put("labels", w.facts.labels.lines());
-            wl.add(m);
-        }
-        doc.put("workloads", wl);
-        doc.put("settings", settings);
-        List<Map<String, Object>> ps = new ArrayList<>();
-        for (int w = 0; w < workloads.size(); w++) {
-            for (int s = 0; s < grid.size(); s++) {
-                Map<String, Object> m = new LinkedHashMap<>();
-                m.put("workload", workloads.get(w).replay.name);
-                m.put("trigger_limit", grid.get(s).triggerLimit());
-                m.put("gpu_heavy_limit", grid.get(s).gpuHeavyLimit());
-                m.put("failure", failures[w][s]);
-                m.put("score", scored[w][s]);
-                ps.add(m);
-            }
-        }
-        doc.put("pairs", ps);
-        ObjectMapper mapper = new ObjectMapper()
-            .setPropertyNamingStrategy(PropertyNamingStrategies.SNAKE_CASE)
-            .enable(SerializationFeature.INDENT_OUTPUT)
-            .disable(JsonGenerator.Feature.AUTO_CLOSE_TARGET);
-        mapper.writeValue(o, doc);
-        o.write("\n".getBytes(StandardCharsets.US_ASCII));
-    }
 }

@@ -1,7 +1,7 @@
 /**
  * Sweeps and their scoring: the table of one trace replayed over a grid of
  * limits, a corpus of labelled workloads, each setting scored against the
- * labels, and the heat map and tables of the scores. May use {@code report},
- * {@code run}, {@code trace} and {@code files}.
+ * labels, and the heat map, tables and JSON of the scores. May use
+ * {@code report}, {@code run}, {@code trace} and {@code files}.
  */
 package zelm.workbench.sweep;
