@@ -71,24 +71,6 @@ void page_text(const char* data, size_t length, char* text) {
     text[length] = '\0';
 }
 
-bool refill(line_reader* r) {
-    if (r->input_done) return false;
-    const size_t n = node_read(&r->file, r->chunk, sizeof(r->chunk));
-    if (n == 0) {
-        // The end, the cap, a node with nothing to give now, or a read error
-        // (EISDIR, EIO): the input ends here, as it does for fgets.
-        r->input_done = true;
-        return false;
-    }
-    // A short read is not the end here: a procfs file made of records
-    // (/proc/schedstat has one per CPU) hands out as many whole records as
-    // fit its page on each read, so only a read of nothing ends the input.
-    r->data = r->chunk;
-    r->length = n;
-    r->pos = 0;
-    return true;
-}
-
 }  // namespace
 
 ssize_t read_node(const char* path, char* buf, size_t cap) {
@@ -171,21 +153,29 @@ void line_reader_close(line_reader* r) {
     r->input_done = true;
 }
 
-size_t line_reader_peek(line_reader* r, const char** data) {
-    if (r->pos == r->length && !refill(r)) return 0;
-    *data = r->data + r->pos;
-    return r->length - r->pos;
+bool line_reader_refill(line_reader* r) {
+    if (r->input_done) return false;
+    const size_t n = node_read(&r->file, r->chunk, sizeof(r->chunk));
+    if (n == 0) {
+        // The end, the cap, a node with nothing to give now, or a read error
+        // (EISDIR, EIO): the input ends here, as it does for fgets.
+        r->input_done = true;
+        return false;
+    }
+    // A short read is not the end here: a procfs file made of records
+    // (/proc/schedstat has one per CPU) hands out as many whole records as
+    // fit its page on each read, so only a read of nothing ends the input.
+    r->data = r->chunk;
+    r->length = n;
+    r->pos = 0;
+    return true;
 }
-
-void line_reader_skip(line_reader* r, size_t n) { r->pos += n; }
-
-bool line_reader_input_ended(const line_reader* r) { return r->input_done; }
 
 size_t read_line_piece(line_reader* r, char* line, int size) {
     const size_t max = size > 1 ? static_cast<size_t>(size) - 1 : 0;
     size_t n = 0;
     while (n < max) {
-        if (r->pos == r->length && !refill(r)) break;
+        if (r->pos == r->length && !line_reader_refill(r)) break;
         const char* src = r->data + r->pos;
         size_t take = r->length - r->pos;
         if (take > max - n) take = max - n;

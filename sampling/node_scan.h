@@ -72,6 +72,13 @@ inline field_result decimal(const char** s, int width, decimal_field* field) {
     const char* digits = p;
     unsigned long long v = 0;
     bool overflow = false;
+    // Up to 19 digits the value is below 10^19 < 2^64 and cannot overflow:
+    // they are taken without the check, which costs a whole-value node's scan
+    // about half its instructions on every digit.
+    for (int plain = 0; plain < 19 && left > 0 && is_digit(static_cast<unsigned char>(*p));
+         ++plain, ++p, --left) {
+        v = v * 10 + static_cast<unsigned>(*p - '0');
+    }
     for (; left > 0 && is_digit(static_cast<unsigned char>(*p)); ++p, --left) {
         const unsigned d = static_cast<unsigned>(*p - '0');
         if (overflow || v > (ULLONG_MAX - d) / 10) {

@@ -173,17 +173,18 @@ bool fast_proc_stat(const char* data, size_t length, bool input_ends, platform_k
                 known = false;  // not stored: its counters are not scanned
                 continue;
             }
-            unsigned long long w[7];
+            // Straight into the counters carried over: a piece of fewer
+            // counters keeps the rest, as in the piece form, and where the
+            // fast scan gives up all of them are dropped anyway.
             int converted = 0;
             while (converted < 7) {
-                const fast_field f = fast_counter(&s, &w[converted]);
+                const fast_field f = fast_counter(&s, &v[converted]);
                 if (f == FAST_UNSURE) return false;
                 if (f == FAST_END) break;
                 ++converted;
             }
             // Fewer counters keep those before, which a skipped line has left unknown.
             if (converted < 7 && !known) return false;
-            for (int i = 0; i < converted; ++i) v[i] = w[i];
             known = true;
         } else {
             cpu_name = false;  // any other word: never stored, its counters not scanned
