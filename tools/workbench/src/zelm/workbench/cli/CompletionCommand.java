@@ -23,12 +23,12 @@ final class CompletionCommand extends Command {
     List<String> operands = new ArrayList<>();
 
     @Spec
-    CommandSpec spec;
+    CommandSpec self;
 
     @Override
     int run() throws Usage {
         if (!operands.isEmpty()) throw new Usage("completion takes no operands");
-        out.print(AutoComplete.bash("zelm", spec.root().commandLine()));
+        out.print(AutoComplete.bash("zelm", self.root().commandLine()));
         return OK;
     }
 }

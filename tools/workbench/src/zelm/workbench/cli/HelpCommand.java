@@ -19,11 +19,11 @@ final class HelpCommand extends Command {
     List<String> operands = new ArrayList<>();
 
     @Spec
-    CommandSpec spec;
+    CommandSpec self;
 
     @Override
     int run() throws Exception {
-        CommandLine root = spec.root().commandLine();
+        CommandLine root = self.root().commandLine();
         if (operands.isEmpty()) {
             out.print(root.getUsageMessage());
             return OK;
