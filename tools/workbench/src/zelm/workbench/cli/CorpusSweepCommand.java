@@ -1,7 +1,6 @@
 package zelm.workbench.cli;
 
 import java.io.IOException;
-import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.Comparator;
@@ -10,16 +9,15 @@ import java.util.concurrent.ExecutionException;
 import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
 import java.util.concurrent.Future;
-import java.util.concurrent.atomic.AtomicBoolean;
 import java.util.concurrent.atomic.AtomicInteger;
 
 import zelm.workbench.files.OutputDir;
-import zelm.workbench.files.Reason;
 import zelm.workbench.run.Replay;
 import zelm.workbench.run.Shutdown;
 import zelm.workbench.run.WorkDir;
 import zelm.workbench.sweep.Corpus;
 import zelm.workbench.sweep.HeatMap;
+import zelm.workbench.sweep.PairPool;
 import zelm.workbench.sweep.Score;
 import zelm.workbench.sweep.ScoreTables;
 import zelm.workbench.sweep.ScoresJson;
@@ -30,16 +28,13 @@ import static zelm.workbench.cli.Status.FAILED;
 import static zelm.workbench.cli.Status.OK;
 
 /**
- * zelm sweep over a corpus: every (workload, setting) pair replayed in a
- * fresh JVM of its own on a pool of workers, each setting scored against the
+ * zelm sweep over a corpus: every (workload, setting) pair replayed with a
+ * fresh copy of the library on a pool of replaying JVMs, each setting scored against the
  * workloads' labels; the table printed and written as CSV and JSON, with a
  * heat map of the score over the grid.
  */
 final class CorpusSweepCommand extends Command {
     static final List<String> OUTPUTS = List.of("scores.csv", "scores.json", "pairs.csv", "heatmap.png");
-
-    /** One replay of the sweep. */
-    private record Job(int workload, int setting) {}
 
     @Override
     int run() throws Exception {
@@ -64,7 +59,7 @@ final class CorpusSweepCommand extends Command {
             double prepSeconds = (System.nanoTime() - started) / 1e9;
             Replay.Result[][] results = new Replay.Result[names.size()][grid.size()];
             String[][] failures = new String[names.size()][grid.size()];
-            runAll(workloads, grid, library, work.dir, jobs, results, failures);
+            runAll(workloads, grid, library, work.dir, jobs, sweep.pairsPerJvm.pairs(), results, failures);
             double seconds = (System.nanoTime() - started) / 1e9;
 
             Score.Pair[][] scored = new Score.Pair[names.size()][grid.size()];
@@ -148,79 +143,33 @@ final class CorpusSweepCommand extends Command {
         }
     }
 
-    /**
-     * The replaying JVM's flags for a sweep's many short replays: the quick compiler only (a
-     * replay of a few hundred ticks ends before the optimising one pays off, and its threads
-     * would take a core of their own), no performance-data file, and the class-data archive's
-     * messages (a JVM that cannot map it loads the classes itself) kept out of the replay's log.
-     */
-    static final List<String> SHORT_RUN_FLAGS =
-        List.of("-XX:TieredStopAtLevel=1", "-XX:-UsePerfData", "-Xlog:cds=off", "-Xlog:cds+dynamic=off");
-
     /** Every pair on the pool, longest workloads first; a failed pair is recorded and the others go on. */
     private void runAll(List<Corpus.Workload> workloads, List<Limits> grid, String library, Path work, int jobs,
-                        Replay.Result[][] results, String[][] failures) throws InterruptedException, IOException {
-        List<Job> order = new ArrayList<>();
-        for (int w = 0; w < workloads.size(); w++) for (int s = 0; s < grid.size(); s++) order.add(new Job(w, s));
-        order.sort(Comparator.comparingInt((Job j) -> -workloads.get(j.workload()).replay.ticks));
+                        int pairsPerJvm, Replay.Result[][] results, String[][] failures)
+            throws InterruptedException, IOException {
+        List<PairPool.Pair> order = new ArrayList<>();
+        for (int w = 0; w < workloads.size(); w++) {
+            for (int s = 0; s < grid.size(); s++) {
+                order.add(new PairPool.Pair(w * grid.size() + s, workloads.get(w).replay, grid.get(s)));
+            }
+        }
+        order.sort(Comparator.comparingInt((PairPool.Pair p) -> -p.replay().ticks));
         int total = order.size();
         AtomicInteger done = new AtomicInteger();
         AtomicInteger failedCount = new AtomicInteger();
         long started = System.nanoTime();
-        // The first pair's JVM writes an archive of the classes it loaded; pairs that start after it
-        // has ended map it instead of loading and checking those classes again.
-        Path archive = work.resolve("worker-classes.jsa");
-        AtomicBoolean archived = new AtomicBoolean();
-        Job first = order.get(0);
-        ExecutorService pool = Executors.newFixedThreadPool(jobs);
         try {
-            List<Future<?>> futures = new ArrayList<>();
-            for (Job j : order) {
-                futures.add(pool.submit(() -> {
-                    Corpus.Workload wl = workloads.get(j.workload());
-                    Path dir = work.resolve("run-" + j.workload() + "-" + j.setting());
-                    String failure;
-                    try {
-                        List<String> flags = new ArrayList<>(SHORT_RUN_FLAGS);
-                        if (j == first) {
-                            flags.add("-XX:ArchiveClassesAtExit=" + archive);
-                        } else if (archived.get()) {
-                            flags.add("-XX:SharedArchiveFile=" + archive);
-                        }
-                        Replay.Result res = wl.replay.run(library, grid.get(j.setting()), dir, null, flags);
-                        if (j == first && Files.isRegularFile(archive)) archived.set(true);
-                        results[j.workload()][j.setting()] = res;
-                        failure = res.failure;
-                    } catch (IOException e) {
-                        failure = Reason.withFile(e);
-                    } finally {
-                        try {
-                            WorkDir.delete(dir);
-                        } catch (IOException e) {
-                            // the work directory goes with the tool in any case
-                        }
-                    }
-                    // A replay killed because the tool is ending (a signal) was interrupted, and did not fail.
-                    boolean interrupted = failure != null && Shutdown.ending();
-                    if (interrupted) failure = "interrupted";
-                    failures[j.workload()][j.setting()] = failure;
-                    int f = failure != null && !interrupted ? failedCount.incrementAndGet() : failedCount.get();
-                    int d = done.incrementAndGet();
-                    if (progress) progress(d, total, f, started);
-                    return null;
-                }));
-            }
-            for (Future<?> f : futures) {
-                try {
-                    f.get();
-                } catch (ExecutionException e) {
-                    if (e.getCause() instanceof InterruptedException ie) throw ie;
-                    if (e.getCause() instanceof RuntimeException re) throw re;
-                    throw new IOException(e.getCause().getMessage(), e.getCause());
-                }
-            }
+            new PairPool(library, work, jobs, pairsPerJvm).run(order, (p, res, failure) -> {
+                int w = p.index() / grid.size();
+                int s = p.index() % grid.size();
+                results[w][s] = res;
+                failures[w][s] = failure;
+                boolean interrupted = "interrupted".equals(failure) && Shutdown.ending();
+                int f = failure != null && !interrupted ? failedCount.incrementAndGet() : failedCount.get();
+                int d = done.incrementAndGet();
+                if (progress) progress(d, total, f, started);
+            });
         } finally {
-            pool.shutdownNow();
             endProgress();
         }
     }

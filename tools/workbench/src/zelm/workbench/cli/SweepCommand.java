@@ -56,6 +56,9 @@ final class SweepCommand extends Command {
     JobsOption jobs;
 
     @Mixin
+    PairsPerJvmOption pairsPerJvm;
+
+    @Mixin
     TickTimeoutOption tickTimeout;
 
     @Mixin

@@ -11,6 +11,8 @@ import java.nio.file.StandardOpenOption;
  * worker stores the number of each tick as it starts laying it (0 while it
  * starts), the tool reads it for progress and for the per-tick deadline. A
  * store into the mapping is no system call, so the replay stays as fast.
+ * A worker that replays many pairs also counts there the pairs it has
+ * finished, each after its result file is closed.
  */
 final class Heartbeat {
     private final MappedByteBuffer map;
@@ -32,5 +34,13 @@ final class Heartbeat {
 
     int get() {
         return map.getInt(0);
+    }
+
+    void setPairs(int pairs) {
+        map.putInt(4, pairs);
+    }
+
+    int pairs() {
+        return map.getInt(4);
     }
 }

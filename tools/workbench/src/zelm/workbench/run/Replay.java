@@ -179,32 +179,9 @@ public final class Replay {
         Path counterFile = dir.resolve("counters");
         res.log = dir.resolve("replay.log");
 
-        List<String> cmd = new ArrayList<>();
-        cmd.add(Path.of(System.getProperty("java.home"), "bin", "java").toString());
-        cmd.add("-Xcheck:jni");
-        cmd.add("-XX:+UseSerialGC");
-        // A small young generation: the replay makes much short-lived garbage and keeps
-        // little, and without this the heap's first eden alone is a sixty-fourth of the
-        // machine's memory, all of it resident before the first collection.
-        cmd.add("-Xmn48m");
-        cmd.add("-Djava.awt.headless=true");
-        cmd.addAll(jvmFlags);
-        cmd.add("-cp");
-        cmd.add(System.getProperty("java.class.path"));
+        List<String> cmd = new ArrayList<>(jvm(jvmFlags));
         cmd.add(ReplayWorker.class.getName());
-        cmd.add((workerInput != null ? workerInput : trace).toString());
-        cmd.add(library);
-        cmd.add(result.toString());
-        cmd.add(beat.toString());
-        if (param != null) {
-            cmd.add("--param");
-            cmd.add(Integer.toString(param.triggerLimit()));
-            cmd.add(Integer.toString(param.gpuHeavyLimit()));
-        }
-        if (keepCounters) {
-            cmd.add("--counters");
-            cmd.add(counterFile.toString());
-        }
+        cmd.addAll(pairArgs(library, result, beat, param, counterFile));
         Heartbeat[] heartbeat = new Heartbeat[1];
         int exit;
         int stuck = -1;  // the tick past its deadline
@@ -234,6 +211,59 @@ public final class Replay {
         } finally {
             WorkDir.delete(root);
         }
+        return finish(res, exit, stuck, result, counterFile);
+    }
+
+    /**
+     * The replaying JVM's command up to its main class: -Xcheck:jni, the
+     * collector and heap the replays suit, and FLAGS.
+     */
+    static List<String> jvm(List<String> flags) {
+        List<String> cmd = new ArrayList<>();
+        cmd.add(Path.of(System.getProperty("java.home"), "bin", "java").toString());
+        cmd.add("-Xcheck:jni");
+        cmd.add("-XX:+UseSerialGC");
+        // A small young generation: the replay makes much short-lived garbage and keeps
+        // little, and without this the heap's first eden alone is a sixty-fourth of the
+        // machine's memory, all of it resident before the first collection.
+        cmd.add("-Xmn48m");
+        cmd.add("-Djava.awt.headless=true");
+        cmd.addAll(flags);
+        cmd.add("-cp");
+        cmd.add(System.getProperty("java.class.path"));
+        return cmd;
+    }
+
+    /** The file the replaying JVM reads: the prepared form where there is one, else the trace. */
+    Path workerInput() {
+        return workerInput != null ? workerInput : trace;
+    }
+
+    /** What one replay of this trace needs to be told: its input, library, result, heartbeat, setting, counters. */
+    List<String> pairArgs(String library, Path result, Path beat, Limits param, Path counterFile) {
+        List<String> cmd = new ArrayList<>();
+        cmd.add(workerInput().toString());
+        cmd.add(library);
+        cmd.add(result.toString());
+        cmd.add(beat.toString());
+        if (param != null) {
+            cmd.add("--param");
+            cmd.add(Integer.toString(param.triggerLimit()));
+            cmd.add(Integer.toString(param.gpuHeavyLimit()));
+        }
+        if (keepCounters) {
+            cmd.add("--counters");
+            cmd.add(counterFile.toString());
+        }
+        return cmd;
+    }
+
+    /**
+     * The result of a replay that has ended: its reports file RESULT and its
+     * log (res.log), the worker's exit status EXIT (0 for a worker that lives
+     * on after it), and STUCK, the tick past its deadline (-1: none).
+     */
+    Result finish(Result res, int exit, int stuck, Path result, Path counterFile) throws IOException {
         if (stuck >= 0) {
             res.failure = stuck == 0
                 ? "the replaying JVM did not reach tick 1 within " + seconds(Math.max(START_DEADLINE_MS, tickDeadlineMs))

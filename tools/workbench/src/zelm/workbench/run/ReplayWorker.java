@@ -36,7 +36,7 @@ import zelm.workbench.trace.Trace;
 public final class ReplayWorker {
     private final FixtureRoot root;
 
-    private ReplayWorker(Path root) {
+    ReplayWorker(Path root) {
         this.root = new FixtureRoot(root);
     }
 
@@ -64,12 +64,15 @@ public final class ReplayWorker {
             // Lets the workbench's own tests see that a JNI warning fails a run.
             System.out.println("WARNING in native method: selftest of the JNI warning check");
         }
-        String hang = System.getenv("ZELM_WORKBENCH_SELFTEST_HANG_TICK");
-        // Lets the workbench's own tests see a tick that never returns.
-        int hangTick = hang == null ? -1 : Integer.parseInt(hang);
         new ReplayWorker(Path.of(rootEnv)).run(Path.of(args[0]), args[1], Path.of(args[2]), Heartbeat.open(Path.of(args[3])),
-                                               param, counters, hangTick);
+                                               param, counters, hangTick());
         Worker.releaseLifeline();
+    }
+
+    /** The tick that never returns, where the workbench's own tests ask for one; -1: none. */
+    static int hangTick() {
+        String hang = System.getenv("ZELM_WORKBENCH_SELFTEST_HANG_TICK");
+        return hang == null ? -1 : Integer.parseInt(hang);
     }
 
     // The worker's own code uses no lambda and no string concatenation by invokedynamic (the
@@ -134,7 +137,7 @@ public final class ReplayWorker {
         }
     }
 
-    private void run(Path tracePath, String library, Path resultPath, Heartbeat heartbeat, Limits param, Path countersPath,
+    void run(Path tracePath, String library, Path resultPath, Heartbeat heartbeat, Limits param, Path countersPath,
                      int hangTick) throws Exception {
         try (TickSource trace = TickSource.open(tracePath);
              BufferedWriter result = Files.newBufferedWriter(resultPath, StandardCharsets.US_ASCII);

@@ -40,6 +40,16 @@ final class Worker implements AutoCloseable {
         return new Worker(p);
     }
 
+    /** Sends the worker one line of orders (a worker that replays many pairs reads them). */
+    void send(String line) throws IOException {
+        lifeline.write((line + "\n").getBytes(java.nio.charset.StandardCharsets.UTF_8));
+        lifeline.flush();
+    }
+
+    boolean alive() {
+        return process.isAlive();
+    }
+
     boolean waitFor(long millis) throws InterruptedException {
         return process.waitFor(millis, TimeUnit.MILLISECONDS);
     }

@@ -1,0 +1,173 @@
+package zelm.workbench.sweep;
+
+import java.io.IOException;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.concurrent.ExecutionException;
+import java.util.concurrent.ExecutorService;
+import java.util.concurrent.Executors;
+import java.util.concurrent.Future;
+import java.util.concurrent.atomic.AtomicBoolean;
+import java.util.concurrent.atomic.AtomicInteger;
+
+import zelm.workbench.files.Reason;
+import zelm.workbench.run.PairWorker;
+import zelm.workbench.run.Replay;
+import zelm.workbench.run.Shutdown;
+import zelm.workbench.run.WorkDir;
+import zelm.workbench.trace.Limits;
+
+/**
+ * Replays (workload, setting) pairs on a pool of replaying JVMs, in the
+ * order given: each JVM replays up to PAIRS of them one after another (each
+ * through a fresh copy of the library, see ManyPairWorker), or, with PAIRS 1,
+ * each pair has a JVM of its own. A pair that fails is recorded and the
+ * others go on; a JVM that dies with its pair is replaced.
+ */
+public final class PairPool {
+    /** One pair: its index, what it replays and with which setting. */
+    public record Pair(int index, Replay replay, Limits param) {}
+
+    /** Told of each pair as it ends: its result (null where it could not run) and its failure (null: none). */
+    public interface Done {
+        void pair(Pair p, Replay.Result res, String failure) throws IOException;
+    }
+
+    /**
+     * The replaying JVM's flags for a sweep's many short replays: the quick compiler only (a
+     * replay of a few hundred ticks ends before the optimising one pays off, and its threads
+     * would take a core of their own), no performance-data file, and the class-data archive's
+     * messages (a JVM that cannot map it loads the classes itself) kept out of the replay's log.
+     */
+    public static final List<String> SHORT_RUN_FLAGS =
+        List.of("-XX:TieredStopAtLevel=1", "-XX:-UsePerfData", "-Xlog:cds=off", "-Xlog:cds+dynamic=off");
+
+    private final String library;
+    private final Path work;
+    private final int jobs;
+    private final int pairsPerJvm;
+    // The first JVM writes an archive of the classes it loaded, and replays one pair only so that
+    // it ends soon; JVMs that start after it has ended map the archive instead of loading and
+    // checking those classes again.
+    private final Path archive;
+    private final AtomicBoolean archiving = new AtomicBoolean();
+    private final AtomicBoolean archived = new AtomicBoolean();
+    private final AtomicInteger started = new AtomicInteger();
+
+    /** A pool of JOBS JVMs for LIBRARY, each replaying up to PAIRS_PER_JVM pairs, working under WORK. */
+    public PairPool(String library, Path work, int jobs, int pairsPerJvm) {
+        this.library = library;
+        this.work = work;
+        this.jobs = jobs;
+        this.pairsPerJvm = pairsPerJvm;
+        this.archive = work.resolve("worker-classes.jsa");
+    }
+
+    /** Replays every pair of ORDER, telling DONE of each. */
+    public void run(List<Pair> order, Done done) throws InterruptedException, IOException {
+        AtomicInteger next = new AtomicInteger();
+        ExecutorService pool = Executors.newFixedThreadPool(jobs);
+        try {
+            List<Future<?>> futures = new ArrayList<>();
+            for (int i = 0; i < jobs; i++) {
+                futures.add(pool.submit(() -> {
+                    lane(order, next, done);
+                    return null;
+                }));
+            }
+            for (Future<?> f : futures) {
+                try {
+                    f.get();
+                } catch (ExecutionException e) {
+                    if (e.getCause() instanceof InterruptedException ie) throw ie;
+                    if (e.getCause() instanceof RuntimeException re) throw re;
+                    if (e.getCause() instanceof IOException io) throw io;
+                    throw new IOException(e.getCause().getMessage(), e.getCause());
+                }
+            }
+        } finally {
+            pool.shutdownNow();
+        }
+    }
+
+    /** One lane of the pool: takes the next pair until there is none, through a JVM it keeps while it can. */
+    private void lane(List<Pair> order, AtomicInteger next, Done done) throws IOException, InterruptedException {
+        PairWorker worker = null;
+        boolean archiver = false;  // the worker is the one that writes the archive
+        try {
+            int i;
+            while ((i = next.getAndIncrement()) < order.size()) {
+                Pair p = order.get(i);
+                Path dir = work.resolve("run-" + p.index());
+                Replay.Result res = null;
+                String failure;
+                try {
+                    if (pairsPerJvm <= 1) {
+                        List<String> flags = flags();
+                        res = p.replay().run(library, p.param(), dir, null, flags);
+                        if (writesArchive(flags)) archiveDone();
+                    } else {
+                        if (worker != null && !worker.usable()) {
+                            worker.close();
+                            worker = null;
+                            if (archiver) archiveDone();
+                            archiver = false;
+                        }
+                        if (worker == null) {
+                            List<String> flags = flags();
+                            archiver = writesArchive(flags);
+                            worker = PairWorker.start(library, work.resolve("jvm-" + started.getAndIncrement()), flags,
+                                                      archiver ? 1 : pairsPerJvm);
+                        }
+                        res = worker.replay(p.replay(), p.param(), dir);
+                    }
+                    failure = res.failure;
+                } catch (IOException e) {
+                    failure = Reason.withFile(e);
+                    if (worker != null) {
+                        try {
+                            worker.close();
+                        } catch (IOException x) {
+                            // its folder goes with the tool's
+                        }
+                        worker = null;
+                        archiver = false;
+                    }
+                } finally {
+                    try {
+                        WorkDir.delete(dir);
+                    } catch (IOException e) {
+                        // the work directory goes with the tool in any case
+                    }
+                }
+                // A replay killed because the tool is ending (a signal) was interrupted, and did not fail.
+                if (failure != null && Shutdown.ending()) failure = "interrupted";
+                done.pair(p, res, failure);
+            }
+        } finally {
+            if (worker != null) worker.close();
+        }
+    }
+
+    /** The flags of the next JVM: the archive written by the first, mapped by those after it has ended. */
+    private List<String> flags() {
+        List<String> flags = new ArrayList<>(SHORT_RUN_FLAGS);
+        if (archiving.compareAndSet(false, true)) {
+            flags.add("-XX:ArchiveClassesAtExit=" + archive);
+        } else if (archived.get()) {
+            flags.add("-XX:SharedArchiveFile=" + archive);
+        }
+        return flags;
+    }
+
+    private boolean writesArchive(List<String> flags) {
+        return flags.contains("-XX:ArchiveClassesAtExit=" + archive);
+    }
+
+    /** The archiving JVM has ended: its archive, if it wrote one, is whole. */
+    private void archiveDone() {
+        if (Files.isRegularFile(archive)) archived.set(true);
+    }
+}
