@@ -62,59 +62,77 @@ final class CorpusSweepCommand extends Command {
             runAll(workloads, grid, library, work.dir, jobs, sweep.pairsPerJvm.pairs(), results, failures);
             double seconds = (System.nanoTime() - started) / 1e9;
 
-            Score.Pair[][] scored = new Score.Pair[names.size()][grid.size()];
-            List<Score.Setting> settings = new ArrayList<>();
-            for (int s = 0; s < grid.size(); s++) {
-                List<Score.Pair> column = new ArrayList<>();
-                for (int w = 0; w < workloads.size(); w++) {
-                    Corpus.Workload wl = workloads.get(w);
-                    Replay.Result res = results[w][s];
-                    scored[w][s] = failures[w][s] != null ? Score.failed()
-                        : Score.pair(wl.facts.labels, res, wl.facts.timeMs, wl.facts.intervalMs);
-                    column.add(scored[w][s]);
-                }
-                settings.add(Score.setting(grid.get(s), column));
-            }
-            Score.Setting best = Score.best(settings);
-
-            int failed = 0;
-            for (int w = 0; w < workloads.size(); w++) {
-                for (int s = 0; s < grid.size(); s++) {
-                    if (failures[w][s] == null) continue;
-                    failed++;
-                    err.println("zelm: FAILED " + workloads.get(w).replay.name + " with " + grid.get(s).describe() + ": "
-                                + failures[w][s]);
-                }
-            }
-            long ticks = 0;
-            for (Corpus.Workload w : workloads) ticks += w.replay.ticks;
-            out.println("sweep of " + workloads.size() + " workloads (" + ticks + " ticks) x " + grid.size() + " settings: "
-                        + pairs + " replays, " + jobs + " in parallel, " + String.format("%.1f s", seconds)
-                        + String.format(" (reading and preparing %.1f s)", prepSeconds)
-                        + (failed > 0 ? ", " + failed + " FAILED" : ""));
-            List<String[]> rows = ScoreTables.settings(settings, best);
-            Table.print(out, ScoreTables.TERMINAL_COLUMNS, ScoreTables.terminal(rows));
-            out.println(ScoreTables.TERMINAL_LEGEND);
-            Score.Setting defaults = null;
-            for (Score.Setting s : settings) if (s.is(Limits.LIBRARY_DEFAULTS)) defaults = s;
-            out.println("best: " + ScoreTables.describe(best) + "; library defaults (trigger_limit 3, gpu_heavy_limit 5): "
-                        + (defaults == null ? "not in the grid" : HeatMap.fmt(defaults.score()) + " %"));
-            if (outDir != null) {
-                outDir.write("scores.csv", o -> Table.csv(o, ScoreTables.COLUMNS, rows));
-                outDir.write("pairs.csv", o -> Table.csv(o, ScoreTables.PAIR_COLUMNS,
-                                                         ScoreTables.pairs(workloads, grid, scored)));
-                outDir.write("scores.json", o -> ScoresJson.write(o, Version.TEXT, library, triggers, gpus, workloads, grid,
-                                                                  settings, best, scored, failures));
-                outDir.write("heatmap.png", o -> HeatMap.draw(o, triggers, gpus, settings, best, workloads.size()));
-                outDir.commit();
-                out.println("wrote " + outDir.dir + "/: " + String.join(", ", OUTPUTS));
-            }
-            return failed == 0 ? OK : FAILED;
+            String how = pairs + " replays, " + jobs + " in parallel, " + String.format("%.1f s", seconds)
+                         + String.format(" (reading and preparing %.1f s)", prepSeconds);
+            return report(how, library, triggers, gpus, workloads, grid, results, failures, outDir, null);
         }
     }
 
+    /** Where a failed pair's log is, for its message; null: nowhere to point to. */
+    interface LogOf {
+        String of(int workload, int setting);
+    }
+
+    /**
+     * Scores every pair against its workload's labels and each setting over
+     * the corpus, prints the failures (each with its log where LOGS says),
+     * the head line (HOW the replays ran), the table and the best setting,
+     * and writes the outputs into OUT_DIR, if given.
+     */
+    int report(String how, String library, List<Integer> triggers, List<Integer> gpus, List<Corpus.Workload> workloads,
+               List<Limits> grid, Replay.Result[][] results, String[][] failures, OutputDir outDir, LogOf logs)
+            throws IOException {
+        Score.Pair[][] scored = new Score.Pair[workloads.size()][grid.size()];
+        List<Score.Setting> settings = new ArrayList<>();
+        for (int s = 0; s < grid.size(); s++) {
+            List<Score.Pair> column = new ArrayList<>();
+            for (int w = 0; w < workloads.size(); w++) {
+                Corpus.Workload wl = workloads.get(w);
+                Replay.Result res = results[w][s];
+                scored[w][s] = failures[w][s] != null ? Score.failed()
+                    : Score.pair(wl.facts.labels, res, wl.facts.timeMs, wl.facts.intervalMs);
+                column.add(scored[w][s]);
+            }
+            settings.add(Score.setting(grid.get(s), column));
+        }
+        Score.Setting best = Score.best(settings);
+
+        int failed = 0;
+        for (int w = 0; w < workloads.size(); w++) {
+            for (int s = 0; s < grid.size(); s++) {
+                if (failures[w][s] == null) continue;
+                failed++;
+                String log = logs == null ? null : logs.of(w, s);
+                err.println("zelm: FAILED " + workloads.get(w).replay.name + " with " + grid.get(s).describe() + ": "
+                            + failures[w][s] + (log == null ? "" : "; log: " + log));
+            }
+        }
+        long ticks = 0;
+        for (Corpus.Workload w : workloads) ticks += w.replay.ticks;
+        out.println("sweep of " + workloads.size() + " workloads (" + ticks + " ticks) x " + grid.size() + " settings: "
+                    + how + (failed > 0 ? ", " + failed + " FAILED" : ""));
+        List<String[]> rows = ScoreTables.settings(settings, best);
+        Table.print(out, ScoreTables.TERMINAL_COLUMNS, ScoreTables.terminal(rows));
+        out.println(ScoreTables.TERMINAL_LEGEND);
+        Score.Setting defaults = null;
+        for (Score.Setting s : settings) if (s.is(Limits.LIBRARY_DEFAULTS)) defaults = s;
+        out.println("best: " + ScoreTables.describe(best) + "; library defaults (trigger_limit 3, gpu_heavy_limit 5): "
+                    + (defaults == null ? "not in the grid" : HeatMap.fmt(defaults.score()) + " %"));
+        if (outDir != null) {
+            outDir.write("scores.csv", o -> Table.csv(o, ScoreTables.COLUMNS, rows));
+            outDir.write("pairs.csv", o -> Table.csv(o, ScoreTables.PAIR_COLUMNS,
+                                                     ScoreTables.pairs(workloads, grid, scored)));
+            outDir.write("scores.json", o -> ScoresJson.write(o, Version.TEXT, library, triggers, gpus, workloads, grid,
+                                                              settings, best, scored, failures));
+            outDir.write("heatmap.png", o -> HeatMap.draw(o, triggers, gpus, settings, best, workloads.size()));
+            outDir.commit();
+            out.println("wrote " + outDir.dir + "/: " + String.join(", ", OUTPUTS));
+        }
+        return failed == 0 ? OK : FAILED;
+    }
+
     /** Reads, checks and prepares every workload once, in parallel; the first bad one (in order) stops the sweep. */
-    private List<Corpus.Workload> prepareAll(List<String> names, Path work, int jobs) throws Exception {
+    List<Corpus.Workload> prepareAll(List<String> names, Path work, int jobs) throws Exception {
         ExecutorService pool = Executors.newFixedThreadPool(Math.min(jobs, names.size()));
         try {
             List<Future<Corpus.Workload>> futures = new ArrayList<>();

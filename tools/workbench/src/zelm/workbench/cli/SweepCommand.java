@@ -31,12 +31,18 @@ import static zelm.workbench.cli.Status.OK;
         "usage: zelm sweep INPUT --trigger-limit LIST --gpu-heavy-limit LIST [--jobs N] [--out DIR]",
         "                  [--tick-timeout SECONDS] [--lib PATH]",
         "       zelm sweep INPUT... | FOLDER --trigger-limit LIST --gpu-heavy-limit LIST [--jobs N] [--out DIR] ...",
+        "       zelm sweep INPUT... | FOLDER --trigger-limit LIST --gpu-heavy-limit LIST --slurm SHARED [--out DIR]",
+        "                  [--partition NAME] [--account NAME] [--time-limit TIME] [--array-throttle N] ...",
+        "       zelm sweep INPUT... | FOLDER --trigger-limit LIST --gpu-heavy-limit LIST --emit SHARED",
+        "       zelm sweep --resume SHARED [--out DIR] ... | --collect SHARED [--out DIR]",
     },
     description = {
         "replay one input per setting, in parallel, or a corpus, each setting scored against its labels",
         "one replay per setting, in parallel; LIST is e.g. 2,3,4 or 1-6 (repeats dropped);",
         "a corpus of labelled traces and scenarios: one replay per (input, setting), each setting",
-        "scored against the labels; DIR gets scores.csv, pairs.csv, scores.json and heatmap.png",
+        "scored against the labels; DIR gets scores.csv, pairs.csv, scores.json and heatmap.png;",
+        "with --slurm, the corpus's pairs run as one job array of a batch system, laid out in SHARED,",
+        "a folder its nodes share, and score the same",
     })
 final class SweepCommand extends Command {
     @Parameters(paramLabel = "INPUT", hidden = true)
@@ -59,6 +65,9 @@ final class SweepCommand extends Command {
     PairsPerJvmOption pairsPerJvm;
 
     @Mixin
+    ClusterOptions cluster;
+
+    @Mixin
     TickTimeoutOption tickTimeout;
 
     @Mixin
@@ -69,9 +78,20 @@ final class SweepCommand extends Command {
 
     @Override
     int run() throws Exception {
+        String shared = cluster.folder();
+        if (cluster.resume != null || cluster.collect != null) {
+            if (!operands.isEmpty() || triggerList != null || gpuList != null) {
+                throw new Usage("--resume and --collect take the inputs and the grid from the folder: give neither");
+            }
+            ClusterSweep c = new ClusterSweep(this);
+            return cluster.resume != null ? c.resume(ClusterSweep.folder(shared)) : c.collect(ClusterSweep.folder(shared));
+        }
         if (operands.isEmpty()) throw new Usage("sweep takes a trace or scenario, or a corpus of them (several, or a folder)");
         List<Integer> triggers = list(triggerList, "--trigger-limit");
         List<Integer> gpus = list(gpuList, "--gpu-heavy-limit");
+        if (shared != null) {
+            return new ClusterSweep(this).layOut(ClusterSweep.folder(shared), cluster.slurm != null, triggers, gpus);
+        }
         if (operands.size() > 1 || java.nio.file.Files.isDirectory(Path.of(operands.get(0)))) {
             return new CorpusSweepCommand().run(this, triggers, gpus);
         }

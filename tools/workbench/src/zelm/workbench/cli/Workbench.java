@@ -23,7 +23,7 @@ import static zelm.workbench.cli.Status.BAD_INPUT;
     subcommands = {
         ReplayCommand.class, CheckCommand.class, SweepCommand.class, BlessCommand.class, DiffCommand.class,
         GenerateCommand.class, BenchCommand.class, LayCommand.class, FmtCommand.class, ValidateCommand.class,
-        CompletionCommand.class, HelpCommand.class,
+        SweepTaskCommand.class, CompletionCommand.class, HelpCommand.class,
     },
     footer = {
         "options are given as --name VALUE or --name=VALUE; zelm help COMMAND says what each one does",

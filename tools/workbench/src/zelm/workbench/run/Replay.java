@@ -23,6 +23,7 @@ import zelm.workbench.trace.Scenario;
 import zelm.workbench.trace.ScenarioParser;
 import zelm.workbench.trace.SyntheticDevice;
 import zelm.workbench.trace.TickCounters;
+import zelm.workbench.trace.TickSource;
 import zelm.workbench.trace.Trace;
 import zelm.workbench.trace.TraceReader;
 import zelm.workbench.trace.TraceWriter;
@@ -88,7 +89,16 @@ public final class Replay {
      */
     public static Replay prepare(String name, Path work, boolean counters, int loopTo, boolean forWorkers)
             throws BadInput, IOException {
-        Path file = InputFile.resolve(name, work);
+        return prepare(name, InputFile.resolve(name, work), work, counters, loopTo, forWorkers);
+    }
+
+    /**
+     * As {@link #prepare(String, Path, boolean, int, boolean)}, for the
+     * readable file FILE that stands for the input NAME (a corpus's trace
+     * kept in a sweep's shared folder, scored under the name it was given).
+     */
+    public static Replay prepare(String name, Path file, Path work, boolean counters, int loopTo, boolean forWorkers)
+            throws BadInput, IOException {
         Path trace = file;
         String first = LineInput.firstLine(file, name);
         boolean scenario = first.startsWith(Scenario.MAGIC);
@@ -127,6 +137,23 @@ public final class Replay {
             p.warnings.addAll(r.warnings());
             return p;
         }
+    }
+
+    /**
+     * A trace checked and prepared elsewhere (by the tool that laid out a
+     * sweep's shared folder), for replays only: TRACE is its text form (for
+     * messages about a tick), PREPARED (or null) what the replaying JVMs read.
+     */
+    public static Replay checked(String name, Path trace, Path prepared, int ticks) throws BadInput, IOException {
+        Trace.Header h;
+        try (TickSource in = TickSource.open(prepared != null ? prepared : trace)) {
+            h = in.header();
+        }
+        long[] times = new long[ticks];
+        java.util.Arrays.fill(times, -1);
+        Replay p = new Replay(name, trace, h, ticks, false, times);
+        p.workerInput = prepared;
+        return p;
     }
 
     /** What one replay produced. */
@@ -232,6 +259,11 @@ public final class Replay {
         cmd.add("-cp");
         cmd.add(System.getProperty("java.class.path"));
         return cmd;
+    }
+
+    /** The trace's prepared form, or null where there is none. */
+    public Path workerInputFile() {
+        return workerInput;
     }
 
     /** The file the replaying JVM reads: the prepared form where there is one, else the trace. */

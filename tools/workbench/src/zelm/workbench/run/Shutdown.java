@@ -28,6 +28,7 @@ public final class Shutdown {
     private static boolean shuttingDown;
     private static boolean exiting;  // the tool ends by its own System.exit, not by a signal
     private static final List<MutableStream> streams = new ArrayList<>();
+    private static final List<java.util.function.Supplier<String>> onSignal = new ArrayList<>();
     private static java.io.PrintStream rawErr = System.err;
 
     private static synchronized void hook() {
@@ -82,6 +83,19 @@ public final class Shutdown {
         rawErr = raw;
     }
 
+    /**
+     * What to do when a signal ends the tool (cancel what it started elsewhere),
+     * before its last word; the line it returns (or null) follows that word.
+     */
+    public static synchronized void onSignal(java.util.function.Supplier<String> action) {
+        hook();
+        onSignal.add(action);
+    }
+
+    public static synchronized void notOnSignal(java.util.function.Supplier<String> action) {
+        onSignal.remove(action);
+    }
+
     /** Called by the tool's own exit: what ends it then is no signal, and the hook says nothing. */
     public static synchronized void exiting() {
         exiting = true;
@@ -92,6 +106,7 @@ public final class Shutdown {
         List<Path> ds;
         Ending.Left left;
         boolean signal;
+        List<java.util.function.Supplier<String>> actions;
         synchronized (Shutdown.class) {
             shuttingDown = true;
             signal = !exiting;
@@ -99,6 +114,18 @@ public final class Shutdown {
             if (signal) for (MutableStream m : streams) m.silence();
             ps = new ArrayList<>(workers);
             ds = new ArrayList<>(dirs);
+            actions = new ArrayList<>(onSignal);
+        }
+        List<String> notes = new ArrayList<>();
+        if (signal) {
+            for (java.util.function.Supplier<String> a : actions) {
+                try {
+                    String n = a.get();
+                    if (n != null) notes.add(n);
+                } catch (RuntimeException e) {
+                    notes.add("zelm: " + e.getMessage());
+                }
+            }
         }
         for (Process p : ps) p.destroyForcibly();
         for (Process p : ps) {
@@ -120,6 +147,7 @@ public final class Shutdown {
             // A progress line may stand on the terminal: the message takes its place.
             String clear = "1".equals(System.getProperty("zelm.progress")) ? "\r\033[K" : "";
             rawErr.println(clear + "zelm: interrupted" + (left.held() != null ? "; " + left.held().interruptedState() : ""));
+            for (String n : notes) rawErr.println(n);
             rawErr.flush();
         }
         for (Path d : ds) {

@@ -65,6 +65,20 @@ public final class Corpus {
         Files.createDirectories(dir);
         Replay r = Replay.prepare(name, dir, false, 0, true);
         for (String w : r.warnings) warnings.add("zelm: warning: " + w);
+        return workload(name, r);
+    }
+
+    /**
+     * The workload NAME again from FILE, the trace it was prepared from (kept
+     * in a sweep's shared folder), for scoring its pairs: the same facts as
+     * {@link #prepare} gave, with no prepared form written.
+     */
+    public static Workload reload(String name, Path file, Path dir) throws BadInput, IOException {
+        Files.createDirectories(dir);
+        return workload(name, Replay.prepare(name, file, dir, false, 0, false));
+    }
+
+    private static Workload workload(String name, Replay r) throws BadInput {
         if (r.header.labels.isEmpty()) {
             throw new BadInput(name, 0, "has no label lines: a corpus sweep scores each setting against what each "
                                + "workload should do (label heavy, label not-heavy, label gpu-heavy, label not-gpu-heavy)");

@@ -30,7 +30,10 @@ public final class PairPool {
     /** One pair: its index, what it replays and with which setting. */
     public record Pair(int index, Replay replay, Limits param) {}
 
-    /** Told of each pair as it ends: its result (null where it could not run) and its failure (null: none). */
+    /**
+     * Told of each pair as it ends, its folder (with the pair's log) still there: its result (null where it
+     * could not run) and its failure (null: none; "interrupted" when the tool is ending).
+     */
     public interface Done {
         void pair(Pair p, Replay.Result res, String failure) throws IOException;
     }
@@ -104,37 +107,42 @@ public final class PairPool {
                 Replay.Result res = null;
                 String failure;
                 try {
-                    if (pairsPerJvm <= 1) {
-                        List<String> flags = flags();
-                        res = p.replay().run(library, p.param(), dir, null, flags);
-                        if (writesArchive(flags)) archiveDone();
-                    } else {
-                        if (worker != null && !worker.usable()) {
-                            worker.close();
+                    try {
+                        if (pairsPerJvm <= 1) {
+                            List<String> flags = flags();
+                            res = p.replay().run(library, p.param(), dir, null, flags);
+                            if (writesArchive(flags)) archiveDone();
+                        } else {
+                            if (worker != null && !worker.usable()) {
+                                worker.close();
+                                worker = null;
+                                if (archiver) archiveDone();
+                                archiver = false;
+                            }
+                            if (worker == null) {
+                                List<String> flags = flags();
+                                archiver = writesArchive(flags);
+                                worker = PairWorker.start(library, work.resolve("jvm-" + started.getAndIncrement()),
+                                                          flags, archiver ? 1 : pairsPerJvm);
+                            }
+                            res = worker.replay(p.replay(), p.param(), dir);
+                        }
+                        failure = res.failure;
+                    } catch (IOException e) {
+                        failure = Reason.withFile(e);
+                        if (worker != null) {
+                            try {
+                                worker.close();
+                            } catch (IOException x) {
+                                // its folder goes with the tool's
+                            }
                             worker = null;
-                            if (archiver) archiveDone();
                             archiver = false;
                         }
-                        if (worker == null) {
-                            List<String> flags = flags();
-                            archiver = writesArchive(flags);
-                            worker = PairWorker.start(library, work.resolve("jvm-" + started.getAndIncrement()), flags,
-                                                      archiver ? 1 : pairsPerJvm);
-                        }
-                        res = worker.replay(p.replay(), p.param(), dir);
                     }
-                    failure = res.failure;
-                } catch (IOException e) {
-                    failure = Reason.withFile(e);
-                    if (worker != null) {
-                        try {
-                            worker.close();
-                        } catch (IOException x) {
-                            // its folder goes with the tool's
-                        }
-                        worker = null;
-                        archiver = false;
-                    }
+                    // A replay killed because the tool is ending (a signal) was interrupted, and did not fail.
+                    if (failure != null && Shutdown.ending()) failure = "interrupted";
+                    done.pair(p, res, failure);
                 } finally {
                     try {
                         WorkDir.delete(dir);
@@ -142,9 +150,6 @@ public final class PairPool {
                         // the work directory goes with the tool in any case
                     }
                 }
-                // A replay killed because the tool is ending (a signal) was interrupted, and did not fail.
-                if (failure != null && Shutdown.ending()) failure = "interrupted";
-                done.pair(p, res, failure);
             }
         } finally {
             if (worker != null) worker.close();

@@ -1,0 +1,91 @@
+package zelm.workbench.sweep;
+
+import java.io.IOException;
+import java.nio.charset.StandardCharsets;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.concurrent.TimeUnit;
+
+/**
+ * The batch system's own commands, as its users run them: sbatch submits a
+ * sweep's tasks as one job array, squeue says which of them are still queued
+ * or running, scancel cancels the array. They find the cluster as any user's
+ * would (their configuration, SLURM_CONF).
+ */
+public final class Slurm {
+    private Slurm() {}
+
+    /** What sbatch is told beside the array: each null where not given. */
+    public record Options(String partition, String account, String timeLimit, Integer throttle, Integer cpusPerTask) {}
+
+    /** Submits the tasks TASKS of FOLDER as one array; the job's id. */
+    public static String submit(SharedFolder folder, List<Integer> tasks, Options o) throws IOException, InterruptedException {
+        List<String> cmd = new ArrayList<>(List.of("sbatch", "--parsable", "--job-name=zelm-sweep"));
+        cmd.add("--array=" + ranges(tasks) + (o.throttle() != null ? "%" + o.throttle() : ""));
+        cmd.add("--output=" + folder.dir.toAbsolutePath().resolve("logs").resolve("task-%a.log"));
+        cmd.add("--open-mode=append");
+        if (o.partition() != null) cmd.add("--partition=" + o.partition());
+        if (o.account() != null) cmd.add("--account=" + o.account());
+        if (o.timeLimit() != null) cmd.add("--time=" + o.timeLimit());
+        if (o.cpusPerTask() != null) cmd.add("--cpus-per-task=" + o.cpusPerTask());
+        cmd.add(folder.dir.toAbsolutePath().resolve(SharedFolder.SCRIPT).toString());
+        Run r = run(cmd);
+        String id = r.out.trim();
+        int semi = id.indexOf(';');
+        if (semi >= 0) id = id.substring(0, semi);
+        if (r.status != 0 || !id.matches("[0-9]+")) {
+            throw new IOException("sbatch could not submit the sweep (status " + r.status + "): " + (r.out + r.err).trim());
+        }
+        return id;
+    }
+
+    /** The array's tasks still queued or running, as "TASK STATE"; none once the scheduler has let the job go. */
+    public static List<String> active(String job) throws IOException, InterruptedException {
+        Run r = run(List.of("squeue", "--noheader", "--array", "--jobs=" + job, "--format=%K %T"));
+        List<String> out = new ArrayList<>();
+        if (r.status != 0) return out;  // a job past its end is unknown to it
+        for (String line : r.out.split("\n")) if (!line.isBlank()) out.add(line.trim());
+        return out;
+    }
+
+    /** Cancels what is left of the job; the scheduler's complaint, or null. */
+    public static String cancel(String job) throws IOException, InterruptedException {
+        Run r = run(List.of("scancel", job));
+        return r.status == 0 ? null : (r.out + r.err).trim();
+    }
+
+    /** Task numbers as an array's ranges: 0-3,5,7-9. */
+    static String ranges(List<Integer> tasks) {
+        StringBuilder b = new StringBuilder();
+        for (int i = 0; i < tasks.size(); ) {
+            int j = i;
+            while (j + 1 < tasks.size() && tasks.get(j + 1) == tasks.get(j) + 1) j++;
+            if (b.length() > 0) b.append(',');
+            b.append(tasks.get(i));
+            if (j > i) b.append('-').append(tasks.get(j));
+            i = j + 1;
+        }
+        return b.toString();
+    }
+
+    private record Run(int status, String out, String err) {}
+
+    private static Run run(List<String> cmd) throws IOException, InterruptedException {
+        ProcessBuilder pb = new ProcessBuilder(cmd);
+        pb.redirectInput(ProcessBuilder.Redirect.from(new java.io.File("/dev/null")));
+        Process p;
+        try {
+            p = pb.start();
+        } catch (IOException e) {
+            throw new IOException(cmd.get(0) + " cannot be run (is the batch system's client installed?): " + e.getMessage());
+        }
+        // Both streams are small; read one after the other, the second in full once the first closes.
+        byte[] out = p.getInputStream().readAllBytes();
+        byte[] err = p.getErrorStream().readAllBytes();
+        if (!p.waitFor(60, TimeUnit.SECONDS)) {
+            p.destroyForcibly();
+            throw new IOException(cmd.get(0) + " did not answer within 60 s");
+        }
+        return new Run(p.exitValue(), new String(out, StandardCharsets.UTF_8), new String(err, StandardCharsets.UTF_8));
+    }
+}
