@@ -17,6 +17,7 @@ import zelm.workbench.run.Shutdown;
 import zelm.workbench.run.WorkDir;
 import zelm.workbench.sweep.Corpus;
 import zelm.workbench.sweep.HeatMap;
+import zelm.workbench.sweep.OutputWarmUp;
 import zelm.workbench.sweep.PairPool;
 import zelm.workbench.sweep.Score;
 import zelm.workbench.sweep.ScoreTables;
@@ -53,6 +54,7 @@ final class CorpusSweepCommand extends Command {
         // Taken before any work, so that no second run starts into it meanwhile.
         try (OutputDir outDir = sweep.outName != null ? OutputDir.take(sweep.outName, OUTPUTS) : null;
              WorkDir work = new WorkDir()) {
+            if (outDir != null) OutputWarmUp.start();
             long started = System.nanoTime();
             List<Corpus.Workload> workloads = prepareAll(names, work.dir, jobs);
             for (Corpus.Workload w : workloads) w.replay.tickDeadlineMs = deadline;

@@ -25,7 +25,7 @@ public final class PairWorker implements AutoCloseable {
      * of the library (a third of a megabyte) in the worker's folder, and its
      * image in the worker's memory, until the worker ends.
      */
-    public static final int MAX_PAIRS = 32;
+    public static final int MAX_PAIRS = 128;
 
     private final Worker worker;
     private final Heartbeat heartbeat;

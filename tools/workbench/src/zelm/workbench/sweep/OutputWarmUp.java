@@ -1,0 +1,41 @@
+package zelm.workbench.sweep;
+
+import java.io.OutputStream;
+import java.util.List;
+import java.util.Map;
+
+import com.fasterxml.jackson.databind.ObjectMapper;
+
+import zelm.workbench.trace.Limits;
+
+/**
+ * Loads and initialises what the outputs of a corpus sweep are drawn and
+ * written with (the chart library, Java2D and its fonts, the PNG encoder,
+ * Jackson) on a background thread of low priority while the replays run,
+ * so that the sweep's end does not wait for the JDK's first use of them.
+ * Nothing is written.
+ */
+public final class OutputWarmUp implements Runnable {
+    private OutputWarmUp() {}
+
+    /** Starts the warm-up on a daemon thread. */
+    public static void start() {
+        Thread t = new Thread(new OutputWarmUp(), "zelm-output-warm-up");
+        t.setDaemon(true);
+        t.setPriority(Thread.MIN_PRIORITY);
+        t.start();
+    }
+
+    @Override
+    public void run() {
+        try {
+            Limits l = Limits.LIBRARY_DEFAULTS;
+            Score.Setting s = Score.setting(l, List.of(Score.failed()));
+            HeatMap.draw(OutputStream.nullOutputStream(), List.of(l.triggerLimit()), List.of(l.gpuHeavyLimit()), List.of(s),
+                         s, 1);
+            new ObjectMapper().writeValue(OutputStream.nullOutputStream(), Map.of("setting", s));
+        } catch (Exception | LinkageError e) {
+            // only a head start: the outputs are made as they would be without it
+        }
+    }
+}
