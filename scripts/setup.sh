@@ -6,6 +6,7 @@
 #   sh scripts/setup.sh run          the main job (scripts/run.sh): the library and the workbench
 #   sh scripts/setup.sh [host]       and the host suite's tests and benchmarks
 #   sh scripts/setup.sh hardening    and what scripts/hardening.sh needs
+#   sh scripts/setup.sh slurm        the batch cluster of the corpus sweep's cluster test
 #   sh scripts/setup.sh all          every group the test command (scripts/test.sh) needs
 #   sh scripts/setup.sh bench        what bench/run.sh needs beside the host group
 #   sh scripts/setup.sh fresh        what scripts/fresh-machine.sh needs on the machine it runs on
@@ -72,6 +73,14 @@ BENCH_PACKAGES="
 strace
 "
 
+# tools/tests/slurm_test.sh: a single-node batch cluster (controller, node
+# daemon, client commands) that the corpus sweep's job array runs on.
+SLURM_PACKAGES="
+slurmctld
+slurmd
+slurm-client
+"
+
 # scripts/fresh-machine.sh: the tool that makes a minimal Debian root.
 FRESH_PACKAGES="
 mmdebstrap
@@ -84,13 +93,18 @@ for group in ${*:-host}; do
     case $group in
         run) wanted="$wanted $RUN_PACKAGES" ;;
         host) wanted="$wanted $RUN_PACKAGES $TEST_PACKAGES" ;;
-        hardening | all)
+        hardening)
             wanted="$wanted $RUN_PACKAGES $TEST_PACKAGES $HARDENING_PACKAGES $ARMHF_PACKAGES"
             armhf=yes
             ;;
+        all)
+            wanted="$wanted $RUN_PACKAGES $TEST_PACKAGES $HARDENING_PACKAGES $ARMHF_PACKAGES $SLURM_PACKAGES"
+            armhf=yes
+            ;;
+        slurm) wanted="$wanted $SLURM_PACKAGES" ;;
         bench) wanted="$wanted $BENCH_PACKAGES" ;;
         fresh) wanted="$wanted $FRESH_PACKAGES" ;;
-        *) echo "setup: unknown group '$group' (run, host, hardening, all, bench, fresh)" >&2; exit 2 ;;
+        *) echo "setup: unknown group '$group' (run, host, hardening, slurm, all, bench, fresh)" >&2; exit 2 ;;
     esac
 done
 

@@ -35,7 +35,7 @@ public final class PairPool {
      * could not run) and its failure (null: none; "interrupted" when the tool is ending).
      */
     public interface Done {
-        void pair(Pair p, Replay.Result res, String failure) throws IOException;
+        void pair(Pair p, Replay.Result res, String failure) throws IOException, InterruptedException;
     }
 
     /**

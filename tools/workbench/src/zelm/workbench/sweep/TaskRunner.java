@@ -49,6 +49,11 @@ public final class TaskRunner {
         }
         err.println("zelm: task " + task + ": " + order.size() + " pairs to replay, " + lanes + " at once");
         AtomicInteger failed = new AtomicInteger();
+        AtomicInteger written = new AtomicInteger();
+        // Lets the workbench's own tests stop a task part of the way through: "TASK:PAIRS" stalls
+        // task TASK once it has written PAIRS results, until it is cancelled.
+        String stall = System.getenv("ZELM_WORKBENCH_SELFTEST_TASK_STALL");
+        int stallAfter = stall != null && stall.startsWith(task + ":") ? Integer.parseInt(stall.substring(stall.indexOf(':') + 1)) : -1;
         int jobs = Math.max(1, Math.min(lanes, order.size()));
         new PairPool(folder.setup.library, work, jobs, PairWorker.MAX_PAIRS).run(order, (p, res, failure) -> {
             if ("interrupted".equals(failure)) return;
@@ -61,6 +66,10 @@ public final class TaskRunner {
                             + p.param().describe() + ") failed: " + failure);
             }
             PairResult.write(folder.result(p.index()), res, failure);
+            if (written.incrementAndGet() == stallAfter) {
+                err.println("zelm: task " + task + ": stalled on request after " + stallAfter + " pairs");
+                Thread.sleep(Long.MAX_VALUE);
+            }
         });
         err.println("zelm: task " + task + ": done, " + failed.get() + " failed");
         return failed.get();
