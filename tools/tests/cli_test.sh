@@ -15,7 +15,7 @@ sh "$zelm" --help > "$work/help" 2>&1 && grep -q '^usage: zelm COMMAND' "$work/h
     && grep -q 'exit status: 0 ok; 1 a check or a run failed; 2 bad input or usage; 130 interrupted' "$work/help" \
     && pass || fail "zelm --help: $(cat "$work/help")"
 sh "$zelm" help > "$work/help2" 2>&1 && cmp -s "$work/help" "$work/help2" && pass || fail "zelm help differs from --help"
-for c in replay check sweep bless diff generate bench lay fmt validate completion help; do
+for c in replay check sweep bless diff generate bench lay fmt validate sweep-task completion help; do
     sh "$zelm" "$c" --help > "$work/h1" 2> "$work/h1.err" && sh "$zelm" help "$c" > "$work/h2" \
         && grep -q "^usage: zelm $c" "$work/h1" && cmp -s "$work/h1" "$work/h2" && [ ! -s "$work/h1.err" ] && pass \
         || fail "help for $c: $(cat "$work/h1" "$work/h1.err")"
@@ -47,7 +47,7 @@ if command -v bash > /dev/null; then
         bash -c '. "$1"; shift; COMP_WORDS=(zelm "$@"); COMP_CWORD=$#; _complete_zelm; echo "${COMPREPLY[*]}"' \
             complete "$work/completion.bash" "$@" 2> /dev/null
     }
-    [ "$(complete_words '')" = "replay check sweep bless diff generate bench lay fmt validate completion help" ] && pass \
+    [ "$(complete_words '')" = "replay check sweep bless diff generate bench lay fmt validate sweep-task completion help" ] && pass \
         || fail "completion of the command: $(complete_words '')"
     for case in "rep|replay" "replay --no|--no-plot" "check --j|--jobs" "diff --gpu|--gpu-heavy-limit" "bench --r|--runs"; do
         # shellcheck disable=SC2086 # split on purpose

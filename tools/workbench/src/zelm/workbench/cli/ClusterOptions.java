@@ -31,7 +31,7 @@ final class ClusterOptions {
     String timeLimit;
 
     @Option(names = "--array-throttle", paramLabel = "N", converter = Values.WholeNumber.class,
-            description = "at most N of the array's tasks at once (sbatch --array=...%N)")
+            description = "at most N of the array's tasks at once (sbatch --array=...%%N)")
     Integer throttle;
 
     @Option(names = "--cpus-per-task", paramLabel = "N", converter = Values.WholeNumber.class,
