@@ -31,7 +31,7 @@ for k in 0 1 2 3 4 5 6 7; do
     sh "$zelm" sweep-task "$s" --task $k >> "$work/tasks.log" 2>&1 || fail "task $k: $(cat "$work/tasks.log")"
 done
 SLURM_ARRAY_TASK_ID=8 sh "$s/sweep-task.sh" >> "$work/tasks.log" 2>&1 || fail "task 8 through its script"
-[ "$(ls "$s/results" | wc -l)" = 90 ] && pass || fail "results of tasks 0-8: $(ls "$s/results" | wc -l)"
+[ "$(find "$s/results" -type f | wc -l)" = 90 ] && pass || fail "results of tasks 0-8: $(find "$s/results" -type f | wc -l)"
 
 # Task 9 not run, and one result cut short: both fail, each named with its log.
 printf 'zelm-pair 1\n' > "$s/results/5.cut" && mv "$s/results/5.cut" "$s/results/5"

@@ -179,7 +179,7 @@ grep -q '^zelm: submitted job [0-9]*: 8 tasks over 96 pairs$' "$work/cluster.err
     || fail "submission message: $(cat "$work/cluster.err")"
 grep -q '^sweep of 8 workloads (700 ticks) x 12 settings: 96 replays in job [0-9]*, 8 tasks' "$work/cluster.out" && pass \
     || fail "head line: $(head -n 1 "$work/cluster.out")"
-[ "$(find "$work/shared/results" -type f | wc -l)" = 96 ] && pass || fail "results: $(ls "$work/shared/results" | wc -l)"
+[ "$(find "$work/shared/results" -type f | wc -l)" = 96 ] && pass || fail "results: $(find "$work/shared/results" -type f | wc -l)"
 grep -q 'task 0: done, 0 failed' "$work/shared/logs/task-0.log" && pass || fail "task 0's log: $(cat "$work/shared/logs/task-0.log")"
 
 # 2. One task stopped part of the way through (it stalls after 5 of its 12
