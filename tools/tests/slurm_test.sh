@@ -9,7 +9,9 @@
 # and --resume finishes them; Ctrl-C cancels the array and leaves the folder
 # resumable. The cluster is stopped afterwards however the test ends: jobs
 # cancelled and their steps gone first, then the daemons, each by its pid.
-# A cluster that cannot start is a failure, with the daemons' logs.
+# The daemons run as the user who runs the test (SlurmUser, SlurmdUser: root
+# in CI), whose jobs then need no change of user; as root or not, a cluster
+# that cannot start is a failure, with the daemons' logs.
 . "$(dirname "$0")/lib.sh"
 corpus=$repo/scenarios/corpus
 c=$work/cluster
@@ -147,7 +149,7 @@ slurmd_pid=$!
 node_idle() { [ "$(sinfo --noheader --nodes="$node" --format=%t 2>/dev/null)" = idle ]; }
 if ! wait_for "the test cluster starts (its node idle within 30 s)" 30 node_idle; then
     if [ "$(id -u)" -ne 0 ]; then
-        echo "the test runs as $user (uid $(id -u)), not root: the node daemon starts each task as its user and needs root for it"
+        echo "the test runs as $user (uid $(id -u)), not root: where the daemons refuse to run as $user, run it as root"
     fi
     daemon_logs
     exit 1
