@@ -20,7 +20,8 @@ import zelm.workbench.trace.Trace;
  * root named by ZELM_ROOT (only what changed, each file replaced atomically)
  * and ticks the monitor, writing the reports of every tick to a result file.
  * One process replays one trace, since the library's state lives as long as
- * the process. The controlling workbench reads the result; it has already
+ * its loaded image (ManyPairWorker replays many pairs, each through a copy
+ * of the library of its own). The controlling workbench reads the result; it has already
  * checked the trace, so a bad trace here is a fault of the caller.
  *
  * It lays the library's trace marker into the root before the library
