@@ -123,9 +123,20 @@ final class ClusterSweep {
             Shutdown.onSignal(cancel);
             try {
                 int total = f.pairs();
+                int unanswered = 0;
                 while (true) {
                     int in = count(f.done());
                     List<String> active = Slurm.active(job);
+                    if (active == null) {
+                        // The scheduler did not answer: ask again, for up to ten minutes on end.
+                        if (in == total) break;
+                        if (++unanswered > 600) throw new IOException("squeue has not answered for ten minutes; job " + job
+                                                                      + " may still run: zelm sweep --collect " + f.dir
+                                                                      + " scores what came back");
+                        Thread.sleep(1000);
+                        continue;
+                    }
+                    unanswered = 0;
                     if (sweep.progress) {
                         int running = 0;
                         for (String a : active) if (a.endsWith(" RUNNING")) running++;

@@ -39,11 +39,18 @@ public final class Slurm {
         return id;
     }
 
-    /** The array's tasks still queued or running, as "TASK STATE"; none once the scheduler has let the job go. */
+    /**
+     * The array's tasks still queued or running, as "TASK STATE"; none once
+     * the scheduler has let the job go; null when it could not be asked (the
+     * controller busy or away), which says nothing about the job.
+     */
     public static List<String> active(String job) throws IOException, InterruptedException {
         Run r = run(List.of("squeue", "--noheader", "--array", "--jobs=" + job, "--format=%K %T"));
         List<String> out = new ArrayList<>();
-        if (r.status != 0) return out;  // a job past its end is unknown to it
+        if (r.status != 0) {
+            // A job past its end and gone from the controller's memory is unknown to it.
+            return (r.out + r.err).contains("Invalid job id") ? out : null;
+        }
         for (String line : r.out.split("\n")) if (!line.isBlank()) out.add(line.trim());
         return out;
     }
