@@ -26,7 +26,7 @@ public final class Space {
     private Space() {}
 
     /** Kept free beside a generated or spooled trace: the fixture roots, the logs, the outputs. */
-    static final long RESERVE = 64L << 20;
+    public static final long RESERVE = 64L << 20;
 
     /** The statfs magic number of tmpfs. */
     static final long TMPFS_MAGIC = 0x01021994L;

@@ -13,6 +13,7 @@ import java.util.concurrent.atomic.AtomicBoolean;
 import java.util.concurrent.atomic.AtomicInteger;
 
 import zelm.workbench.files.Reason;
+import zelm.workbench.files.Space;
 import zelm.workbench.run.PairWorker;
 import zelm.workbench.run.Replay;
 import zelm.workbench.run.Shutdown;
@@ -50,7 +51,7 @@ public final class PairPool {
     private final String library;
     private final Path work;
     private final int jobs;
-    private final int pairsPerJvm;
+    private int pairsPerJvm;
     // The first JVM writes an archive of the classes it loaded, and replays one pair only so that
     // it ends soon; JVMs that start after it has ended map the archive instead of loading and
     // checking those classes again.
@@ -68,8 +69,21 @@ public final class PairPool {
         this.archive = work.resolve("worker-classes.jsa");
     }
 
+    /**
+     * The pairs a JVM may take where the work folder has room for their
+     * library copies (each stays until its JVM ends), all JOBS JVMs at once,
+     * with the work folder's usual reserve to spare; at least one.
+     */
+    static int pairsWithRoom(int wanted, long libraryBytes, long free, int jobs) {
+        long room = (free - 2 * Space.RESERVE) / Math.max(1, libraryBytes * jobs);
+        return (int) Math.max(1, Math.min(wanted, room));
+    }
+
     /** Replays every pair of ORDER, telling DONE of each. */
     public void run(List<Pair> order, Done done) throws InterruptedException, IOException {
+        if (pairsPerJvm > 1) {
+            pairsPerJvm = pairsWithRoom(pairsPerJvm, Files.size(Path.of(library)), Space.available(work), jobs);
+        }
         AtomicInteger next = new AtomicInteger();
         ExecutorService pool = Executors.newFixedThreadPool(jobs);
         try {
