@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include "detect/counter_table.h"
 #include "detect/detector_state.h"
 #include "detect/trace_counters.h"
 #include "os/zelm_os.h"
@@ -693,6 +694,32 @@ TEST_F(TraceCounters, TheConditionsComparedBeforeAReportChangedTheState) {
         }
         testing::g_report_hook = nullptr;
     }
+}
+
+// The counter table, which the description carries, is the order a tick
+// publishes in: a tick with the constants and an evaluation publishes every
+// counter of the table, in its order; an ended tick those of its moments.
+TEST_F(TraceCounters, TheCounterTableIsThePublicationOrder) {
+    std::vector<std::string> all;
+    std::vector<std::string> ended;
+    for (const counter_info& info : counter_table) {
+        all.push_back(info.name);
+        if (info.when == WHEN_CONSTANTS || info.when == WHEN_EVERY) ended.push_back(info.name);
+    }
+    initialise("ro.board.platform=msm8998\n");
+    take_events();
+    for (int n = 1; n <= 53; ++n) tick(kGame);
+    change_load_detect_parameter(3, 5);  // the constants are due with the next tick
+    take_events();
+    const events e = tick(kGame);
+    ASSERT_EQ(e.count("zelm.eval_count"), 1u) << "tick 54 evaluates the window";
+    EXPECT_EQ(e.names(), all);
+
+    change_load_detect_parameter(3, 5);
+    take_events();
+    shared_root().remove(kClockNode);
+    load_detect_task();
+    EXPECT_EQ(take_events().names(), ended);
 }
 
 TEST_F(TraceCounters, WithoutAMarkerNothingIsWrittenOrCreated) {
