@@ -52,6 +52,12 @@ jq -e '[.traceEvents[] | select(.ph == "C" and .name == "zelm.test_extra")] | le
     >/dev/null && pass || fail "trace.json lacks zelm.test_extra's track"
 grep -q '^  platform zelm9000, 9 ticks' "$work/new/summary.txt" && pass || fail "summary: $(head -3 "$work/new/summary.txt")"
 
+# diff reads each side's own description: the patched side's extra counter
+# is a difference, from the first tick, and nothing else is.
+sh "$zelm" diff "$repo/scenarios/heavy-game.scn" --lib "$lib" --lib "$patched" > "$work/diff.out" 2>&1 \
+    && grep -qx '  the same reports on every tick; the counters first differ on tick 1 (zelm.test_extra)' "$work/diff.out" \
+    && pass || fail "diff of the plain and the patched library: $(cat "$work/diff.out")"
+
 # ---- libraries that do not describe themselves, or not readably
 cp "$lib" "$work/none.so"
 objcopy --remove-section .zelm_describe "$work/none.so" && pass || fail "objcopy could not strip the section"
@@ -69,6 +75,7 @@ damaged nocounters.so "$(jq -c 'del(.counters)' "$work/plain.json")"
 damaged badkind.so "$(jq -c '.platforms[0].kind = "nine_cpu"' "$work/plain.json")"
 damaged noend.so "$(jq -c 'del(.counters[] | select(.name == "zelm.tick_end"))' "$work/plain.json")"
 damaged twice.so "$(jq -c '.counters += [.counters[0]]' "$work/plain.json")"
+damaged nohold.so "$(jq -c 'del(.decision.hold_at)' "$work/plain.json")"
 printf '\177ELF' > "$work/cut.so"
 printf 'not a library\n' > "$work/text.so"
 # library | what the message says after "zelm: LIBRARY: "
@@ -94,6 +101,7 @@ nocounters.so  the library's .zelm_describe section is damaged: counters is miss
 badkind.so     the library's .zelm_describe section is damaged: platforms[0] has kind 'nine_cpu', not listed in kinds
 noend.so       the library's description lists no counter zelm.tick_end
 twice.so       the library's .zelm_describe section is damaged: counter zelm.gpu_clock_floor is listed twice
+nohold.so      the library's .zelm_describe section is damaged: decision.hold_at is missing
 cut.so         the ELF identification runs past the end of the file
 text.so        not an ELF file
 ROWS
