@@ -18,7 +18,8 @@ import zelm.workbench.trace.Trace;
  * trace.json: the replay in the Chrome trace-event format, which
  * ui.perfetto.dev and chrome://tracing open. Each counter is a counter track
  * ("ph":"C", written where its value changes, so a flat track costs one
- * event), named as the library names it on a device, where atrace records
+ * event; zelm.tick_end on every tick, first among the tick's counters, and
+ * the evaluation's two on every evaluation), named as the library names it on a device, where atrace records
  * the same counters in the service's process; each heavy window is a slice,
  * each report an instant with the condition behind it. Times are the trace's
  * (tick N at t=, or N-1 intervals), in microseconds.
@@ -46,7 +47,10 @@ public final class PerfettoTrace {
                 long ts = micros(r, tick, step);
                 for (int c = 0; c < Counters.COUNT; c++) {
                     long v = t.get(tick, c);
-                    if (v == Counters.NONE || v == last[c]) continue;
+                    // zelm.tick_end and an evaluation's counters stand on every tick that published them, as
+                    // on a device: a reader tells the ticks and the evaluations apart by them.
+                    boolean every = c == Counters.TICK_END || c == Counters.EVAL_COUNT || c == Counters.FLUENCE_ACC;
+                    if (v == Counters.NONE || (v == last[c] && !every)) continue;
                     last[c] = v;
                     g.writeStartObject();
                     g.writeStringField("name", Counters.PREFIX + Counters.NAMES[c]);
