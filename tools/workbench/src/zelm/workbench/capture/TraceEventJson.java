@@ -67,7 +67,7 @@ final class TraceEventJson {
             throw new BadInput(name, e.getLocation() != null ? e.getLocation().getLineNr() : 0,
                                "malformed JSON (cut short?): " + e.getOriginalMessage());
         }
-        return ticks(raw, kinds);
+        return ticks(raw, kinds, name);
     }
 
     private static void events(JsonParser p, ObjectMapper mapper, String name, List<CounterEvent> out) throws IOException, BadInput {
@@ -95,14 +95,14 @@ final class TraceEventJson {
     }
 
     /** The events in the marker's order, each tick's unchanged counters written out again (see above). */
-    private static List<CounterEvent> ticks(List<CounterEvent> raw, CounterKinds kinds) {
+    private static List<CounterEvent> ticks(List<CounterEvent> raw, CounterKinds kinds, String name) throws BadInput {
         List<CounterEvent> out = new ArrayList<>();
         Map<Integer, Map<String, CounterEvent>> held = new HashMap<>();  // per pid: the last complete tick's counters
         Map<Integer, List<CounterEvent>> open = new HashMap<>();        // per pid: the tick being gathered
         for (CounterEvent e : raw) {
             List<CounterEvent> tick = open.get(e.pid());
             if (e.name().equals(TICK_END)) {
-                if (tick != null) flush(tick, held.computeIfAbsent(e.pid(), k -> new HashMap<>()), kinds, out);
+                if (tick != null) flush(tick, held.computeIfAbsent(e.pid(), k -> new HashMap<>()), kinds, out, name);
                 tick = new ArrayList<>();
                 open.put(e.pid(), tick);
             }
@@ -113,15 +113,24 @@ final class TraceEventJson {
             tick.add(e);
         }
         for (Map.Entry<Integer, List<CounterEvent>> e : open.entrySet()) {
-            flush(e.getValue(), held.computeIfAbsent(e.getKey(), k -> new HashMap<>()), kinds, out);
+            flush(e.getValue(), held.computeIfAbsent(e.getKey(), k -> new HashMap<>()), kinds, out, name);
         }
         return out;
     }
 
-    private static void flush(List<CounterEvent> tick, Map<String, CounterEvent> held, CounterKinds kinds, List<CounterEvent> out) {
+    private static void flush(List<CounterEvent> tick, Map<String, CounterEvent> held, CounterKinds kinds, List<CounterEvent> out,
+                              String name) throws BadInput {
         CounterEvent end = tick.get(0);
         Map<String, CounterEvent> given = new java.util.LinkedHashMap<>();
-        for (CounterEvent e : tick.subList(1, tick.size())) given.put(e.name(), e);
+        for (CounterEvent e : tick.subList(1, tick.size())) {
+            // A file whose ticks cannot be told apart would read as fewer, longer ticks: refused instead.
+            if (e.micros() != end.micros()) {
+                throw new BadInput(name, e.line(), e.name() + " at ts " + e.micros() + " after a zelm.tick_end at ts "
+                                   + end.micros() + " with no zelm.tick_end of its own: a trace-event file that does not "
+                                   + "write zelm.tick_end on every tick cannot be split into ticks");
+            }
+            given.put(e.name(), e);
+        }
         for (CounterEvent e : given.values()) if (kinds.constant(e.name())) out.add(e);
         if (end.value() == Counters.COMPLETE) {
             for (String n : kinds.everyComplete()) {

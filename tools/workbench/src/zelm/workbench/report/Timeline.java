@@ -85,9 +85,22 @@ public final class Timeline {
         int n = Math.max(1, this.to - this.from + 1);
         this.bucket = Math.max(1, (n + MAX_POINTS - 1) / MAX_POINTS);
         this.timed = replay.timeMs(1) >= 0;
-        this.axis = timed ? tick -> replay.timeMs(Math.min(Math.max(tick, 1), replay.ticks)) / 1000.0
-                                   + (tick > replay.ticks ? (tick - replay.ticks) * step() : 0)
-                          : tick -> tick;
+        Downsample.Axis seconds = tick -> replay.timeMs(Math.min(Math.max(tick, 1), replay.ticks)) / 1000.0
+                                          + (tick > replay.ticks ? (tick - replay.ticks) * step() : 0);
+        this.axis = timed ? new Downsample.Axis() {
+            @Override
+            public double x(int tick) {
+                return seconds.x(tick);
+            }
+
+            // Ticks more than one and a half intervals apart: no tick was seen between them.
+            @Override
+            public double gapAt(int tick) {
+                if (tick <= 1 || tick > replay.ticks) return Double.NaN;
+                double before = seconds.x(tick - 1);
+                return seconds.x(tick) - before > 1.5 * step() ? before + step() : Double.NaN;
+            }
+        } : tick -> tick;
     }
 
     private double step() {
