@@ -50,7 +50,7 @@ public final class CaptureExplain {
     }
 
     /** How long the capture ran and where tracing was off. */
-    String traced() {
+    public String traced() {
         long[] t = capture.timesMs();
         List<Capture.Gap> gaps = capture.gaps();
         StringBuilder sb = new StringBuilder("captured: ");
