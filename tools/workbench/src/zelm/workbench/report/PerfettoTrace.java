@@ -41,11 +41,12 @@ public final class PerfettoTrace {
             metadata(g, "process_name", -1, "zelm replay: " + r.name);
             metadata(g, "thread_name", TID, "LoadDetectMonitor");
 
-            long[] last = new long[Counters.COUNT];
+            Counters counters = t.counters();
+            long[] last = new long[counters.count()];
             java.util.Arrays.fill(last, Counters.NONE);
             for (int tick = 1; tick <= t.ticks(); tick++) {
                 long ts = micros(r, tick, step);
-                for (int c = 0; c < Counters.COUNT; c++) {
+                for (int c = 0; c < counters.count(); c++) {
                     long v = t.get(tick, c);
                     // zelm.tick_end and an evaluation's counters stand on every tick that published them, as
                     // on a device: a reader tells the ticks and the evaluations apart by them.
@@ -53,7 +54,7 @@ public final class PerfettoTrace {
                     if (v == Counters.NONE || (v == last[c] && !every)) continue;
                     last[c] = v;
                     g.writeStartObject();
-                    g.writeStringField("name", Counters.PREFIX + Counters.NAMES[c]);
+                    g.writeStringField("name", counters.name(c));
                     g.writeStringField("ph", "C");
                     g.writeNumberField("ts", ts);
                     g.writeNumberField("pid", PID);
