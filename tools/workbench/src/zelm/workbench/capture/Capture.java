@@ -2,9 +2,7 @@ package zelm.workbench.capture;
 
 import java.util.ArrayList;
 import java.util.Arrays;
-import java.util.LinkedHashMap;
 import java.util.List;
-import java.util.Map;
 
 import zelm.workbench.trace.CounterTable;
 
@@ -23,8 +21,6 @@ public final class Capture {
     final long[] micros;
     /** Per tick (from 0), the line of its zelm.tick_end. */
     final int[] lines;
-    /** Constants the library published beyond the workbench's columns, as they stood on the last tick. */
-    public final Map<String, Long> otherConstants = new LinkedHashMap<>();
     public final List<String> warnings = new ArrayList<>();
 
     Capture(String name, int pid, CounterTable counters, long[] micros, int[] lines) {

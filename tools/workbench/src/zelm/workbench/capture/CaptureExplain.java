@@ -28,7 +28,7 @@ public final class CaptureExplain {
         Trace.Header h = new Trace.Header();
         h.intervalMs = capture.intervalMs();
         h.platform = platform;
-        this.replay = Replay.of(capture.name, h, capture.timesMs());
+        this.replay = Replay.of(capture.name, platform.description(), h, capture.timesMs());
         CounterTable t = capture.counters;
         this.limits = new Limits((int) t.get(1, Counters.TRIGGER_LIMIT), (int) t.get(1, Counters.GPU_HEAVY_LIMIT));
         this.result = new Replay.Result(limits);

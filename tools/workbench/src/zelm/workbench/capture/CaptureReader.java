@@ -4,7 +4,6 @@ import java.io.IOException;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.Arrays;
-import java.util.HashMap;
 import java.util.HashSet;
 import java.util.LinkedHashMap;
 import java.util.LinkedHashSet;
@@ -17,6 +16,7 @@ import zelm.workbench.files.InputFile;
 import zelm.workbench.files.LineInput;
 import zelm.workbench.trace.CounterTable;
 import zelm.workbench.trace.Counters;
+import zelm.workbench.trace.Description;
 import zelm.workbench.trace.TickCounters;
 
 /**
@@ -30,16 +30,11 @@ import zelm.workbench.trace.TickCounters;
 public final class CaptureReader {
     private CaptureReader() {}
 
-    private static final Map<String, Integer> COLUMN = new HashMap<>();
-    static {
-        for (int i = 0; i < Counters.COUNT; i++) COLUMN.put(Counters.PREFIX + Counters.NAMES[i], i);
-    }
-
     /**
      * The capture's counters of {@code pid} (null: the one process that
      * published any), read against the counters {@code library} publishes.
      */
-    public static Capture read(String name, Path work, Integer pid, String library) throws BadInput, IOException {
+    public static Capture read(String name, Path work, Integer pid, Description library) throws BadInput, IOException {
         return read(name, work, pid, CounterKinds.of(library));
     }
 
@@ -88,28 +83,24 @@ public final class CaptureReader {
     }
 
     private static Capture split(List<CounterEvent> events, int pid, String name, CounterKinds kinds) throws BadInput {
-        String tickEnd = CounterKinds.tickEnd();
-        long[] values = new long[Counters.COUNT];
+        Counters counters = kinds.counters;
+        String tickEnd = Counters.TICK_END;
+        fromAnotherBuild(events, pid, name, kinds);
+        long[] values = new long[counters.count()];
         Arrays.fill(values, Counters.NONE);
-        Map<String, Long> other = new LinkedHashMap<>();
         Set<String> seen = new HashSet<>();
         Set<String> constantsSeen = new HashSet<>();
         CounterEvent firstOfTick = null;
-        CounterTable table = new CounterTable(1024);
+        CounterTable table = new CounterTable(counters, 1024);
         long[] micros = new long[1024];
         int[] lines = new int[1024];
         int ticks = 0;
         for (CounterEvent e : events) {
             if (e.pid() != pid) continue;
-            if (!kinds.known(e.name())) {
-                throw new BadInput(name, e.line(), "unknown counter " + e.name() + ": not one of " + kinds.source
-                                   + " (a capture from a build whose counters differ?)");
-            }
-            Integer column = COLUMN.get(e.name());
+            int column = counters.column(e.name());
             if (kinds.constant(e.name())) {
                 constantsSeen.add(e.name());
-                if (column != null) values[column] = e.value();
-                else other.put(e.name(), e.value());
+                values[column] = e.value();
                 continue;
             }
             if (!seen.add(e.name())) {
@@ -117,7 +108,7 @@ public final class CaptureReader {
                                    + firstOfTick.line() + "): the tick before lost its zelm.tick_end, or lines were lost");
             }
             if (firstOfTick == null) firstOfTick = e;
-            if (column != null) values[column] = e.value();
+            values[column] = e.value();
             if (!e.name().equals(tickEnd)) continue;
 
             int tick = ticks + 1;
@@ -154,7 +145,7 @@ public final class CaptureReader {
             }
             micros[ticks - 1] = e.micros();
             lines[ticks - 1] = e.line();
-            Arrays.fill(values, 0, Counters.FIRST_CONSTANT, Counters.NONE);
+            for (int c = 0; c < values.length; c++) if (!counters.constant(c)) values[c] = Counters.NONE;
             seen.clear();
             firstOfTick = null;
         }
@@ -166,8 +157,34 @@ public final class CaptureReader {
             throw new BadInput(name, 0, "holds zelm. counters of pid " + pid + " but no tick (no zelm.tick_end): "
                                + "the service did not tick while tracing was on");
         }
-        Capture c = new Capture(name, pid, table, Arrays.copyOf(micros, ticks), Arrays.copyOf(lines, ticks));
-        c.otherConstants.putAll(other);
-        return c;
+        return new Capture(name, pid, table, Arrays.copyOf(micros, ticks), Arrays.copyOf(lines, ticks));
+    }
+
+    /**
+     * A name the library does not publish, or one it publishes on every
+     * complete tick (or as a constant) that the whole capture lacks: the
+     * capture came from a build whose counters differ.
+     */
+    private static void fromAnotherBuild(List<CounterEvent> events, int pid, String name, CounterKinds kinds) throws BadInput {
+        Set<String> names = new HashSet<>();
+        boolean complete = false;
+        int first = 0;
+        for (CounterEvent e : events) {
+            if (e.pid() != pid) continue;
+            if (first == 0) first = e.line();
+            if (!kinds.known(e.name())) {
+                throw new BadInput(name, e.line(), "unknown counter " + e.name() + ": not one of " + kinds.source
+                                   + " (a capture from a build whose counters differ?)");
+            }
+            names.add(e.name());
+            if (e.name().equals(Counters.TICK_END) && e.value() == Counters.COMPLETE) complete = true;
+        }
+        Set<String> wanted = new LinkedHashSet<>(kinds.constantNames());
+        if (complete) wanted.addAll(kinds.everyComplete());
+        wanted.removeAll(names);
+        if (!wanted.isEmpty()) {
+            throw new BadInput(name, first, "no " + String.join(", ", wanted) + " anywhere, which " + kinds.source
+                               + (complete ? " on every complete tick or" : "") + " with its constants: a capture from a build whose counters differ");
+        }
     }
 }

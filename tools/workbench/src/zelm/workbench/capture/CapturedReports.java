@@ -18,17 +18,21 @@ import zelm.workbench.trace.Trace;
 final class CapturedReports {
     private CapturedReports() {}
 
+    static final String GPU_HEAVY = "zelm.gpu_heavy";
+    static final String EVAL_COUNTER = "zelm.eval_counter";
+    static final String REPORTED = "zelm.reported";
+
     static TreeMap<Integer, int[]> of(CounterTable t) {
         TreeMap<Integer, int[]> out = new TreeMap<>();
         for (int tick = 1; tick <= t.ticks(); tick++) {
             if (!t.complete(tick)) continue;
             int[] r = new int[2];
             int n = 0;
-            if (t.get(tick, Counters.GPU_HEAVY) == 1) r[n++] = Trace.GPU_HEAVY;
+            if (t.get(tick, GPU_HEAVY) == 1) r[n++] = Trace.GPU_HEAVY;
             boolean evaluated = t.has(tick, Counters.EVAL_COUNT);
-            if (evaluated && t.get(tick, Counters.REPORTED) == 0) {
+            if (evaluated && t.get(tick, REPORTED) == 0) {
                 r[n++] = Trace.LOAD_NORMAL;
-            } else if (!evaluated && t.get(tick, Counters.DETECTING) == 1 && t.get(tick, Counters.EVAL_COUNTER) == 0) {
+            } else if (!evaluated && t.get(tick, Counters.DETECTING) == 1 && t.get(tick, EVAL_COUNTER) == 0) {
                 r[n++] = Trace.LOAD_HEAVY;
             }
             if (n > 0) out.put(tick, java.util.Arrays.copyOf(r, n));

@@ -40,23 +40,31 @@ public final class Redecide {
             CapturedDevice.write(c.counters, c.timesMs(), p, "re-decided from " + c.name + " (pid " + c.pid + ")",
                                  c.intervalMs(), c.name, c::line, new TraceWriter(out));
         }
-        return Replay.prepare(file.toString(), work, true, 0, true);
+        return Replay.prepare(p.description(), file.toString(), work, true, 0, true);
     }
 
     /** The first tick and counter where the replay's counters differ from the capture's, or null where none do. */
     public static Parting compare(Capture c, CounterTable replayed) {
         CounterTable captured = c.counters;
+        Counters mine = captured.counters();
+        Counters theirs = replayed.counters();
         int ticks = Math.min(captured.ticks(), replayed.ticks());
         for (int tick = 1; tick <= ticks; tick++) {
-            for (int col = 0; col < Counters.COUNT; col++) {
+            for (int col = 0; col < mine.count(); col++) {
+                String name = mine.name(col);
                 long a = captured.get(tick, col);
-                long b = replayed.get(tick, col);
-                if (a != b) return new Parting(tick, c.line(tick), Counters.PREFIX + Counters.NAMES[col], a, b);
+                long b = replayed.get(tick, name);
+                if (a != b) return new Parting(tick, c.line(tick), name, a, b);
+            }
+            for (String name : theirs.names()) {
+                if (mine.column(name) >= 0) continue;
+                long b = replayed.get(tick, name);
+                if (b != Counters.NONE) return new Parting(tick, c.line(tick), name, Counters.NONE, b);
             }
         }
         if (captured.ticks() != replayed.ticks()) {
             int tick = ticks + 1;
-            return new Parting(tick, c.line(Math.min(tick, captured.ticks())), Counters.PREFIX + Counters.NAMES[Counters.TICK_END],
+            return new Parting(tick, c.line(Math.min(tick, captured.ticks())), Counters.TICK_END,
                                tick <= captured.ticks() ? captured.get(tick, Counters.TICK_END) : Counters.NONE,
                                tick <= replayed.ticks() ? replayed.get(tick, Counters.TICK_END) : Counters.NONE);
         }

@@ -22,11 +22,11 @@ import zelm.workbench.trace.Counters;
 /**
  * Reads the trace-event JSON the workbench writes as trace.json: counter
  * events ("ph":"C") named "zelm.", each with its value in args.value. That
- * file writes a counter only where its value changes, except zelm.tick_end,
- * which it writes on every tick, first among the tick's counters, and the
- * evaluation's two, written on every evaluation. So a tick starts at each
- * zelm.tick_end; a counter of a complete tick that is not written there held
- * the value it had on the last complete tick before. The ticks come out as
+ * file writes a counter only where its value changes or where the tick before
+ * did not publish it, and zelm.tick_end on every tick, first among the tick's
+ * counters. So a tick starts at each zelm.tick_end, and a counter of a
+ * complete tick that is not written there held the value it had on the
+ * complete tick before. The ticks come out as
  * the library's marker gives them: constants, then the tick's counters, its
  * zelm.tick_end last.
  */
@@ -38,7 +38,7 @@ final class TraceEventJson {
         return s.startsWith("{") || s.startsWith("[");
     }
 
-    private static final String TICK_END = Counters.PREFIX + Counters.NAMES[Counters.TICK_END];
+    private static final String TICK_END = Counters.TICK_END;
 
     static List<CounterEvent> read(Path file, String name, CounterKinds kinds) throws BadInput, IOException {
         List<CounterEvent> raw = new ArrayList<>();

@@ -21,6 +21,7 @@ import zelm.workbench.report.TickCsv;
 import zelm.workbench.report.Timeline;
 import zelm.workbench.run.Replay;
 import zelm.workbench.run.WorkDir;
+import zelm.workbench.trace.Description;
 import zelm.workbench.trace.Limits;
 import zelm.workbench.trace.Platform;
 
@@ -100,9 +101,10 @@ final class CaptureCommand extends Command {
         List<String> names = new ArrayList<>(List.of("ticks.csv", "timeline.png", "timeline.svg", "trace.json", "summary.txt"));
         if (again) names.addAll(List.of("redecided.trace", "replay.log"));
         try (OutputDir outDir = OutputDir.take(outName, names); WorkDir work = new WorkDir()) {
-            Capture c = CaptureReader.read(name, work.dir, pid, library);
+            Description d = Description.read(java.nio.file.Path.of(library));
+            Capture c = CaptureReader.read(name, work.dir, pid, d);
             for (String w : c.warnings) err.println("zelm: warning: " + w);
-            Platform p = CapturePlatform.of(c, platform, library);
+            Platform p = CapturePlatform.of(c, platform, d);
             CaptureExplain x = new CaptureExplain(c, p);
             int from = fromTick != null ? fromTick : 1;
             int to = toTick != null ? toTick : c.ticks();

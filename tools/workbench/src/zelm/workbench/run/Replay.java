@@ -68,8 +68,8 @@ public final class Replay {
      * a replay is reported in: its name, header and each tick's time. Nothing
      * here replays it; its result is made by whoever read it.
      */
-    public static Replay of(String name, Trace.Header header, long[] timesMs) {
-        return new Replay(name, null, header, timesMs.length, true, timesMs.clone());
+    public static Replay of(String name, Description description, Trace.Header header, long[] timesMs) {
+        return new Replay(name, description, null, header, timesMs.length, true, timesMs.clone());
     }
 
     /** The time the trace gives a tick (from 1), in ms since the first; -1 where it gives none. */
