@@ -135,7 +135,8 @@ public final class CaptureReader {
                 Set<String> missing = new LinkedHashSet<>(kinds.constantNames());
                 missing.removeAll(constantsSeen);
                 throw new BadInput(name, e.line(), where + " comes before the constants (" + String.join(", ", missing)
-                                   + "), which the library publishes with the first traced tick: the capture lost its start");
+                                   + "), which the library publishes with the first traced tick: the capture lost its start, or "
+                                   + "comes from a build whose counters differ");
             }
             ticks = tick;
             table.add(new TickCounters(tick, values.clone()));
@@ -162,8 +163,8 @@ public final class CaptureReader {
 
     /**
      * A name the library does not publish, or one it publishes on every
-     * complete tick (or as a constant) that the whole capture lacks: the
-     * capture came from a build whose counters differ.
+     * complete tick that the whole capture lacks: the capture came from a
+     * build whose counters differ.
      */
     private static void fromAnotherBuild(List<CounterEvent> events, int pid, String name, CounterKinds kinds) throws BadInput {
         Set<String> names = new HashSet<>();
@@ -179,12 +180,12 @@ public final class CaptureReader {
             names.add(e.name());
             if (e.name().equals(Counters.TICK_END) && e.value() == Counters.COMPLETE) complete = true;
         }
-        Set<String> wanted = new LinkedHashSet<>(kinds.constantNames());
-        if (complete) wanted.addAll(kinds.everyComplete());
+        if (!complete) return;
+        Set<String> wanted = new LinkedHashSet<>(kinds.everyComplete());
         wanted.removeAll(names);
         if (!wanted.isEmpty()) {
             throw new BadInput(name, first, "no " + String.join(", ", wanted) + " anywhere, which " + kinds.source
-                               + (complete ? " on every complete tick or" : "") + " with its constants: a capture from a build whose counters differ");
+                               + " on every complete tick: a capture from a build whose counters differ");
         }
     }
 }
