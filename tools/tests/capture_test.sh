@@ -98,6 +98,10 @@ grep -q "^zelm: .*gap.capture: the re-decided counters part from the capture's o
 gzip -c "$hg" > "$work/hg.gz"
 capture "$work/hg.gz" gz --no-plot && cmp -s "$work/gz/ticks.csv" "$work/heavy-game.text/ticks.csv" && pass || fail "gzip capture: $(cat "$work/gz.err")"
 capture - stdin --no-plot < "$hg" && cmp -s "$work/stdin/ticks.csv" "$work/heavy-game.text/ticks.csv" && pass || fail "capture from -: $(cat "$work/stdin.err")"
+# CR LF line ends, as an adb on a terminal gives them, read as LF.
+sed 's/$/\r/' "$hg" > "$work/crlf.capture"
+capture "$work/crlf.capture" crlf --no-plot && cmp -s "$work/crlf/ticks.csv" "$work/heavy-game.text/ticks.csv" && pass \
+    || fail "capture with CR LF: $(cat "$work/crlf.err")"
 # atrace's own heading line is passed over.
 { echo "TRACE:"; cat "$hg"; } > "$work/atrace.capture"
 capture "$work/atrace.capture" atrace --no-plot && cmp -s "$work/atrace/ticks.csv" "$work/heavy-game.text/ticks.csv" && pass \

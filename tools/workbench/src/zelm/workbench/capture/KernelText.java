@@ -26,7 +26,7 @@ final class KernelText {
     static final String ATRACE_HEAD = "TRACE:";
 
     private static final Pattern EVENT = Pattern.compile(
-        "^\\s*(.*?)-(\\d+)\\s+(?:\\(\\s*(?:\\d+|-+)\\)\\s+)?\\[(\\d+)\\]\\s+(?:\\S{1,8}\\s+)?(\\d+)(?:\\.(\\d{1,9}))?:\\s+([^\\s:]+):\\s?(.*)$");
+        "^\\s*(.*?)-(\\d+)\\s+(?:\\(\\s*(?:\\d+|-+)\\)\\s+)?\\[(\\d+)\\]\\s+(?:\\S{1,8}\\s+)?(\\d+)(?:\\.(\\d+))?:\\s+([^\\s:]+):\\s?(.*)$");
     /** The kernel's note that a CPU's buffer overflowed. */
     private static final Pattern LOST = Pattern.compile("^CPU:\\d+ \\[LOST \\d+ EVENTS\\]\\s*$");
     private static final Pattern COUNTER = Pattern.compile("^C\\|(\\d+)\\|(zelm\\.[^|]*)\\|(-?\\d{1,19})\\s*$");
@@ -44,6 +44,8 @@ final class KernelText {
         try (LineInput in = new LineInput(file, name)) {
             while (in.next()) {
                 String line = in.text();
+                // An adb that runs the command on a terminal ends each line with CR LF.
+                if (line.endsWith("\r")) line = line.substring(0, line.length() - 1);
                 if (line.isBlank() || line.startsWith("#")) continue;
                 if (in.number == 1 && line.startsWith(ATRACE_HEAD)) {
                     if (line.length() > ATRACE_HEAD.length()) throw compressed(in);

@@ -55,7 +55,8 @@ final class CaptureCommand extends Command {
     Integer pid;
 
     @Option(names = "--platform", paramLabel = "BOARD[/CHIP]",
-            description = "the platform the capture came from, over the one its counters name (msm8998, zorvex/zorvex3200)")
+            description = "the platform the capture came from, over the one its counters name (a board, or a board and chip, "
+                          + "as the library's table names them)")
     String platform;
 
     @Option(names = "--no-plot", arity = "0", description = "write no timeline.png and timeline.svg")
