@@ -171,4 +171,23 @@ capture "$work/no-row.capture" no-row-given --platform msm8998 --no-plot && pass
 capture "$hg" bad-platform --platform msm9999 --no-plot
 grep -q "^zelm: msm9999: --platform: unknown platform 'msm9999'" "$work/bad-platform.err" && pass || fail "--platform msm9999: $(cat "$work/bad-platform.err")"
 
+# A capture in a corpus sweep: its labels beside it, its pairs re-decided with each setting, scored
+# as the scenario it was captured from (labelled the same) is.
+mkdir -p "$work/corpus"
+cp "$hg" "$work/corpus/game.capture"
+printf '# what the game should do\nlabel heavy from=10\nlabel not-gpu-heavy\n' > "$work/corpus/game.capture.labels"
+{ cat "$repo/scenarios/heavy-game.scn"; printf 'label heavy from=10\nlabel not-gpu-heavy\n'; } > "$work/corpus/game.scn"
+sh "$zelm" sweep "$work/corpus" --trigger-limit 3-5 --gpu-heavy-limit 4,5 --jobs 4 --out "$work/corpus-out" > "$work/corpus.out" 2>&1 \
+    && pass || fail "corpus sweep with a capture: $(tail -5 "$work/corpus.out")"
+grep -c "^$work/corpus/game.capture," "$work/corpus-out/pairs.csv" | grep -qx 6 && pass || fail "the capture's pairs: $(cat "$work/corpus-out/pairs.csv")"
+[ "$(grep "^$work/corpus/game.capture," "$work/corpus-out/pairs.csv" | cut -d, -f2-)" \
+  = "$(grep "^$work/corpus/game.scn," "$work/corpus-out/pairs.csv" | cut -d, -f2-)" ] && pass \
+    || fail "the capture scores otherwise than its scenario: $(cat "$work/corpus-out/pairs.csv")"
+grep -q "^$work/corpus/game.capture,4,5,ok,1,1,0,0,0,0,0,4,$" "$work/corpus-out/pairs.csv" && pass \
+    || fail "capture pair 4/5: $(grep "game.capture,4,5" "$work/corpus-out/pairs.csv")"
+rm "$work/corpus/game.capture.labels"
+sh "$zelm" sweep "$work/corpus" --trigger-limit 3 --gpu-heavy-limit 5 --out "$work/corpus-out2" > "$work/corpus2.out" 2>&1
+[ $? = 2 ] && grep -q "game.capture: has no labels: a capture in a corpus takes them from .*game.capture.labels" "$work/corpus2.out" && pass \
+    || fail "a capture without labels in a corpus: $(cat "$work/corpus2.out")"
+
 finish

@@ -20,7 +20,7 @@ allowed() {
             zelm.workbench.trace zelm.workbench.files picocli" ;;
         zelm.workbench.capture) echo "zelm.workbench.report zelm.workbench.run zelm.workbench.trace zelm.workbench.files
             com.fasterxml.jackson.core com.fasterxml.jackson.databind" ;;
-        zelm.workbench.sweep) echo "zelm.workbench.report zelm.workbench.run zelm.workbench.trace zelm.workbench.files
+        zelm.workbench.sweep) echo "zelm.workbench.capture zelm.workbench.report zelm.workbench.run zelm.workbench.trace zelm.workbench.files
             org.jfree.* com.fasterxml.jackson.core com.fasterxml.jackson.databind" ;;
         zelm.workbench.report) echo "zelm.workbench.run zelm.workbench.trace zelm.workbench.files org.jfree.*
             com.fasterxml.jackson.core" ;;

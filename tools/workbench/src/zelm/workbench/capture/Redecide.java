@@ -38,7 +38,7 @@ public final class Redecide {
     public static Replay prepare(Capture c, Platform p, Path file, Path work) throws BadInput, IOException {
         try (OutputStream out = new BufferedOutputStream(Files.newOutputStream(file), 1 << 16)) {
             CapturedDevice.write(c.counters, c.timesMs(), p, "re-decided from " + c.name + " (pid " + c.pid + ")",
-                                 c.intervalMs(), c.name, c::line, new TraceWriter(out));
+                                 c.intervalMs(), null, c.name, c::line, new TraceWriter(out));
         }
         return Replay.prepare(p.description(), file.toString(), work, true, 0, true);
     }

@@ -2,11 +2,14 @@ package zelm.workbench.trace;
 
 import java.io.IOException;
 import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.function.IntUnaryOperator;
 
 import zelm.workbench.files.BadInput;
+import zelm.workbench.files.LineInput;
 
 /**
  * The device a capture of the library's counters came from, as a trace: the
@@ -38,6 +41,26 @@ public final class CapturedDevice {
         return p;
     }
 
+    /**
+     * The labels of a capture, from the file beside it (FILE.labels): label
+     * lines as a trace's header gives them ("label heavy from=20"), comment
+     * and blank lines; none where there is no such file.
+     */
+    public static Labels labels(Path file, String name) throws BadInput, IOException {
+        Labels l = new Labels();
+        if (!Files.isRegularFile(file)) return l;
+        try (LineInput in = new LineInput(file, name)) {
+            while (in.next()) {
+                String line = in.text().strip();
+                if (line.isEmpty() || line.startsWith("#")) continue;
+                if (!line.startsWith("label ")) throw in.error("not a label line (label heavy [from=S], label not-heavy, ...)");
+                String why = l.add(line.substring(6).split(" ", -1));
+                if (why != null) throw in.error(why);
+            }
+        }
+        return l;
+    }
+
     /** Jiffies a slot's /proc/stat counters grow by on each complete tick: a load of L % is L of them busy. */
     private static final long SLOT_JIFFIES = 100;
     /** The most digits a /proc/stat counter may have: the narrowest scan of a platform reads eight. */
@@ -64,8 +87,8 @@ public final class CapturedDevice {
      * An input that no node content can make the library read is refused with
      * its tick and line ({@code lineOf}).
      */
-    public static void write(CounterTable t, long[] timesMs, Platform p, String title, int intervalMs, String name,
-                             IntUnaryOperator lineOf, TraceWriter w) throws BadInput, IOException {
+    public static void write(CounterTable t, long[] timesMs, Platform p, String title, int intervalMs, Labels labels,
+                             String name, IntUnaryOperator lineOf, TraceWriter w) throws BadInput, IOException {
         Values v = new Values(t, p, name, lineOf);
         Description.Nodes nodes = p.description.nodes();
         int freqCpu = v.freqCpu();
@@ -74,6 +97,10 @@ public final class CapturedDevice {
         h.intervalMs = intervalMs;
         h.props.put("ro.board.platform", p.board);
         if (p.chipRow != null) h.props.put("ro.chipname", p.chip);
+        if (labels != null) {
+            h.labels.load = labels.load;
+            h.labels.gpu = labels.gpu;
+        }
         h.param = new Limits((int) t.get(1, Counters.TRIGGER_LIMIT), (int) t.get(1, Counters.GPU_HEAVY_LIMIT));
         int firstPlatformTick = 1;
         while (firstPlatformTick <= t.ticks() && t.get(firstPlatformTick, Counters.TICK_END) == 1) firstPlatformTick++;
