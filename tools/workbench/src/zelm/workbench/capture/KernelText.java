@@ -39,6 +39,8 @@ final class KernelText {
     /** The zelm counters of every process, in the order they stand; {@code warnings} gets what was lost. */
     static List<CounterEvent> read(Path file, String name, List<String> warnings) throws BadInput, IOException {
         List<CounterEvent> out = new ArrayList<>();
+        // One string per counter name, however many lines name it: a long capture has millions.
+        java.util.Map<String, String> names = new java.util.HashMap<>();
         long lost = 0;
         int firstLost = 0;
         try (LineInput in = new LineInput(file, name)) {
@@ -76,7 +78,8 @@ final class KernelText {
                 } catch (NumberFormatException e) {
                     throw in.error("a counter value or pid out of range: '" + shorten(text) + "'");
                 }
-                out.add(new CounterEvent(pid, c.group(2), value, micros(m.group(4), m.group(5)), in.number));
+                String counter = names.computeIfAbsent(c.group(2), k -> k);
+                out.add(new CounterEvent(pid, counter, value, micros(m.group(4), m.group(5)), in.number));
             }
         }
         if (lost > 0) {
