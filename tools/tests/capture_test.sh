@@ -41,6 +41,18 @@ for scn in "$repo"/scenarios/*.scn "$repo"/scenarios/e2e/*.scn; do
     if capture "$work/$n/trace.json" "$n.json" --no-plot; then pass; else fail "capture of $n's trace.json: $(cat "$work/$n.json.err")"; continue; fi
     cmp -s "$work/$n/ticks.csv" "$work/$n.json/ticks.csv" && pass \
         || fail "$n: trace.json read back is not the replay's ticks.csv: $(diff "$work/$n/ticks.csv" "$work/$n.json/ticks.csv" | head -4)"
+    # Re-decided through the library, every tick's counters are the capture's; but where the replay
+    # called reset() between two ticks, which the library publishes nothing for: there they part.
+    capture "$work/$n.capture" "$n.redo" --redecide --no-plot
+    status=$?
+    case $n in
+        reset-reopens)
+            [ "$status" = 1 ] && grep -q "the re-decided counters part from the capture's on tick 40 (line [0-9]*), zelm.cpu_streak: captured 1, re-decided 30" \
+                "$work/$n.redo.err" && pass || fail "$n re-decided: status $status, $(cat "$work/$n.redo.err")" ;;
+        *)
+            [ "$status" = 0 ] && grep -q "^  re-decided: every tick's counters equal the capture's" "$work/$n.redo/summary.txt" && pass \
+                || fail "$n re-decided: status $status, $(cat "$work/$n.redo.err")" ;;
+    esac
 done
 
 # The heavy game in detail: the summary's heading, the times of the capture (one a second from the
