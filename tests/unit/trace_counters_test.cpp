@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include "detect/counter_table.h"
 #include "detect/detector_state.h"
 #include "detect/trace_counters.h"
 #include "os/zelm_os.h"
@@ -695,6 +696,32 @@ TEST_F(TraceCounters, TheConditionsComparedBeforeAReportChangedTheState) {
     }
 }
 
+// The counter table, which the description carries, is the order a tick
+// publishes in: a tick with the constants and an evaluation publishes every
+// counter of the table, in its order; an ended tick those of its moments.
+TEST_F(TraceCounters, TheCounterTableIsThePublicationOrder) {
+    std::vector<std::string> all;
+    std::vector<std::string> ended;
+    for (const counter_info& info : counter_table) {
+        all.push_back(info.name);
+        if (info.when == WHEN_CONSTANTS || info.when == WHEN_EVERY) ended.push_back(info.name);
+    }
+    initialise("ro.board.platform=msm8998\n");
+    take_events();
+    for (int n = 1; n <= 53; ++n) tick(kGame);
+    change_load_detect_parameter(3, 5);  // the constants are due with the next tick
+    take_events();
+    const events e = tick(kGame);
+    ASSERT_EQ(e.count("zelm.eval_count"), 1u) << "tick 54 evaluates the window";
+    EXPECT_EQ(e.names(), all);
+
+    change_load_detect_parameter(3, 5);
+    take_events();
+    shared_root().remove(kClockNode);
+    load_detect_task();
+    EXPECT_EQ(take_events().names(), ended);
+}
+
 TEST_F(TraceCounters, WithoutAMarkerNothingIsWrittenOrCreated) {
     shared_root().remove("/sys/kernel");
     host_trace_forget();
@@ -925,6 +952,22 @@ TEST_F(TraceWrites, EachCallIsOneWriteBeforeItReturns) {
         SCOPED_TRACE(st.what);
         EXPECT_EQ(call(st.run, st.writes), st.names);
     }
+}
+
+TEST_F(TraceWrites, ATickWithTheConstantsAndAnEvaluationIsOneWrite) {
+    initialise("ro.board.platform=msm8998\n");
+    for (int n = 1; n <= 53; ++n) tick(kGame);
+    change_load_detect_parameter(3, 5);
+    testing::take_recorded_writes();
+    take_events();
+    kgsl_device& device = device_;
+    EXPECT_EQ(call(
+                  [&] {
+                      device.lay(kGame);
+                      load_detect_task();
+                  },
+                  1),
+              constant_names() + tick_names(true));
 }
 
 TEST_F(TraceWrites, ACallFromInsideAReportIsWrittenBeforeItReturns) {
