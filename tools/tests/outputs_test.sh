@@ -83,9 +83,9 @@ jq -e '.traceEvents | length > 0' "$out/trace.json" >/dev/null && pass || fail "
     = "$(($(grep -c . "$out/ticks.csv") - 1))" ] && pass || fail "trace.json: not one zelm.tick_end a tick"
 [ "$(jq -c '[.traceEvents[] | select(.ph == "C")] | group_by(.ts) | map(.[0].name) | unique' "$out/trace.json")" = '["zelm.tick_end"]' ] \
     && pass || fail "trace.json: zelm.tick_end is not the first counter of each tick"
-# A track for each counter the library describes.
-[ "$(jq -r '[.traceEvents[] | select(.ph == "C") | .name] | unique | length' "$out/trace.json")" \
-    = "$(describe "${ZELM_LIB:-$repo/build/host/libandroid_zelm.so}" | jq '.counters | length')" ] && pass \
+# A track for every counter the library lists (each is published on this replay), and for no other.
+[ "$(jq -c '[.traceEvents[] | select(.ph == "C") | .name] | unique' "$out/trace.json")" \
+    = "$(describe "$lib" | jq -c '[.counters[].name] | unique')" ] && pass \
     || fail "trace.json counter tracks: $(jq -c '[.traceEvents[] | select(.ph == "C") | .name] | unique' "$out/trace.json")"
 [ -e "$out/replay.log" ] && pass || fail "no replay.log"
 for f in ticks.csv summary.txt timeline.png timeline.svg trace.json replay.log; do

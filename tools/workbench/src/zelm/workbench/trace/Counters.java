@@ -96,6 +96,36 @@ public final class Counters {
         return new Counters(names, constants);
     }
 
+    /**
+     * The counters as one word: the names in column order, comma-separated,
+     * each constant's marked with a leading '='. How a replaying JVM is told
+     * them: reading the description itself would cost its start more than a
+     * short replay's ticks.
+     */
+    public String spec() {
+        StringBuilder sb = new StringBuilder();
+        for (int i = 0; i < names.length; i++) {
+            if (i > 0) sb.append(',');
+            if (constant[i]) sb.append('=');
+            sb.append(names[i]);
+        }
+        return sb.toString();
+    }
+
+    /** The counters of a {@link #spec()}. */
+    public static Counters ofSpec(String spec) {
+        List<String> names = new java.util.ArrayList<>();
+        Set<String> constants = new java.util.HashSet<>();
+        for (String w : spec.split(",", -1)) {
+            boolean c = w.startsWith("=");
+            String name = c ? w.substring(1) : w;
+            if (name.isEmpty()) throw new IllegalArgumentException("an empty counter name in " + spec);
+            names.add(name);
+            if (c) constants.add(name);
+        }
+        return new Counters(names, constants);
+    }
+
     /** How many counters (columns) there are. */
     public int count() {
         return names.length;
