@@ -110,6 +110,14 @@ grep -q "^zelm: .*gap.capture: the re-decided counters part from the capture's o
 gzip -c "$hg" > "$work/hg.gz"
 capture "$work/hg.gz" gz --no-plot && cmp -s "$work/gz/ticks.csv" "$work/heavy-game.text/ticks.csv" && pass || fail "gzip capture: $(cat "$work/gz.err")"
 capture - stdin --no-plot < "$hg" && cmp -s "$work/stdin/ticks.csv" "$work/heavy-game.text/ticks.csv" && pass || fail "capture from -: $(cat "$work/stdin.err")"
+# The kernel's note of lost events is a warning, and the capture reads on.
+first_zelm_line=$(grep -n 'C|[0-9]*|zelm\.' "$hg" | sed -n 1p | cut -d: -f1)
+sed "${first_zelm_line}i\\
+CPU:3 [LOST 1452 EVENTS]" "$hg" > "$work/lost.capture"
+capture "$work/lost.capture" lost --no-plot && cmp -s "$work/lost/ticks.csv" "$work/heavy-game.text/ticks.csv" && pass \
+    || fail "capture with lost events: $(cat "$work/lost.err")"
+grep -q "^zelm: warning: .*lost.capture:$first_zelm_line: the kernel's buffer lost events 1 time(s)" "$work/lost.err" && pass \
+    || fail "lost events warning: $(cat "$work/lost.err")"
 # CR LF line ends, as an adb on a terminal gives them, read as LF.
 sed 's/$/\r/' "$hg" > "$work/crlf.capture"
 capture "$work/crlf.capture" crlf --no-plot && cmp -s "$work/crlf/ticks.csv" "$work/heavy-game.text/ticks.csv" && pass \
@@ -138,6 +146,9 @@ printf 'TRACE:\n\170\234\313\110\315\311\311\007\000\006\054\002\025\n' > "$work
 printf '{"traceEvents":[{"name":"zelm.tick_end","ph":"C","ts":0,"pid":1,"args":{"value":0}},{"name":"zelm.gpu_load","ph":"C","ts":1000' \
     > "$work/cut.json"
 printf 'not a capture\n' > "$work/text.capture"
+# A trace-event file whose ticks cannot be told apart (zelm.tick_end written only where it changed).
+printf '{"traceEvents":[{"name":"zelm.tick_end","ph":"C","ts":0,"pid":1,"args":{"value":0}},%s]}\n' \
+    '{"name":"zelm.gpu_load","ph":"C","ts":1000000,"pid":1,"args":{"value":5}}' > "$work/unsplit.json"
 while IFS='|' read -r bad want; do
     capture "$work/$bad" "refused-$bad" --no-plot
     status=$?
@@ -157,6 +168,7 @@ two.capture|two.capture: holds zelm. counters of 2 processes (pids 4321, $pid): 
 zlib.capture|zlib.capture:2: compressed atrace output (atrace -z): take the capture without -z
 cut.json|cut.json:1: malformed JSON (cut short?)
 text.capture|text.capture:1: not a capture: neither the kernel trace's text format .* nor trace-event JSON
+unsplit.json|unsplit.json:1: zelm.gpu_load at ts 1000000 after a zelm.tick_end at ts 0 with no zelm.tick_end of its own
 TABLE
 
 # --pid picks one of two processes; one that published nothing is refused with those that did.
