@@ -246,7 +246,9 @@ public final class Timeline {
         List<XYPlot> panes = List.of(loadPlot, sumPlot, gpuPlot, freqPlot, streakPlot);
         int[] weights = {3, 2, 3, 2, 3};
         for (int i = 0; i < panes.size(); i++) plot.add(panes.get(i), weights[i]);
-        if (timed) {
+        boolean even = true;  // ticks evenly spread in time: a tick axis can stand beside the seconds
+        for (int tick = from + 1; tick <= to && even; tick++) even = Double.isNaN(axis.gapAt(tick));
+        if (timed && even) {
             // Ticks as the secondary label, along the top of the first pane.
             NumberAxis tickAxis = new NumberAxis("tick");
             tickAxis.setRange(from, to + 1);
