@@ -122,6 +122,12 @@ grep -q "^zelm: warning: .*lost.capture:$first_zelm_line: the kernel's buffer lo
 sed 's/$/\r/' "$hg" > "$work/crlf.capture"
 capture "$work/crlf.capture" crlf --no-plot && cmp -s "$work/crlf/ticks.csv" "$work/heavy-game.text/ticks.csv" && pass \
     || fail "capture with CR LF: $(cat "$work/crlf.err")"
+# systrace's HTML page: the trace is the text of its trace-data scripts.
+{ printf '<!DOCTYPE html>\n<html><head><script>var x = "a-1 [000] 1.0: b: c";</script></head><body>\n'
+  printf '<script class="trace-data" type="application/text">\n'; cat "$hg"
+  printf '  </script>\n<script class="trace-data" type="application/text">{}</script>\n</body></html>\n'; } > "$work/systrace.html"
+capture "$work/systrace.html" systrace --no-plot && cmp -s "$work/systrace/ticks.csv" "$work/heavy-game.text/ticks.csv" && pass \
+    || fail "capture as systrace's HTML: $(cat "$work/systrace.err")"
 # atrace's own heading line is passed over.
 { echo "TRACE:"; cat "$hg"; } > "$work/atrace.capture"
 capture "$work/atrace.capture" atrace --no-plot && cmp -s "$work/atrace/ticks.csv" "$work/heavy-game.text/ticks.csv" && pass \

@@ -31,10 +31,19 @@ final class KernelText {
     private static final Pattern LOST = Pattern.compile("^CPU:\\d+ \\[LOST \\d+ EVENTS\\]\\s*$");
     private static final Pattern COUNTER = Pattern.compile("^C\\|(\\d+)\\|(zelm\\.[^|]*)\\|(-?\\d{1,19})\\s*$");
 
-    /** Whether the first line of a file looks like this format. */
+    /** Whether the first line of a file looks like this format, or like systrace's HTML page that holds it. */
     static boolean looksLike(String first) {
-        return first.startsWith(ATRACE_HEAD) || first.startsWith("# tracer:") || EVENT.matcher(first).matches();
+        return first.startsWith(ATRACE_HEAD) || first.startsWith("# tracer:") || EVENT.matcher(first).matches() || html(first);
     }
+
+    /** systrace's page: the trace's text stands in its script elements of class trace-data. */
+    private static boolean html(String first) {
+        String s = first.stripLeading().toLowerCase(java.util.Locale.ROOT);
+        return s.startsWith("<!doctype html") || s.startsWith("<html");
+    }
+
+    private static final String DATA_OPEN = "<script class=\"trace-data\"";
+    private static final String DATA_CLOSE = "</script>";
 
     /** The zelm counters of every process, in the order they stand; {@code warnings} gets what was lost. */
     static List<CounterEvent> read(Path file, String name, List<String> warnings) throws BadInput, IOException {
@@ -44,10 +53,35 @@ final class KernelText {
         long lost = 0;
         int firstLost = 0;
         try (LineInput in = new LineInput(file, name)) {
+            boolean page = false;  // systrace's HTML: only the lines of its trace-data scripts are the trace
+            boolean data = false;
+            boolean json = false;  // a trace-data script that holds JSON (systrace's other data), passed over
+            boolean fresh = false; // no line of the script read yet
             while (in.next()) {
                 String line = in.text();
                 // An adb that runs the command on a terminal ends each line with CR LF.
                 if (line.endsWith("\r")) line = line.substring(0, line.length() - 1);
+                if (in.number == 1 && html(line)) page = true;
+                if (page) {
+                    if (!data) {
+                        int open = line.indexOf(DATA_OPEN);
+                        if (open < 0) continue;
+                        data = true;
+                        fresh = true;
+                        json = false;
+                        line = line.substring(line.indexOf('>', open) + 1);
+                    }
+                    int close = line.indexOf(DATA_CLOSE);
+                    if (close >= 0) {
+                        data = false;
+                        line = line.substring(0, close);
+                    }
+                    if (fresh && !line.isBlank()) {
+                        fresh = false;
+                        json = line.stripLeading().startsWith("{") || line.stripLeading().startsWith("[");
+                    }
+                    if (json) continue;
+                }
                 if (line.isBlank() || line.startsWith("#")) continue;
                 if (in.number == 1 && line.startsWith(ATRACE_HEAD)) {
                     if (line.length() > ATRACE_HEAD.length()) throw compressed(in);
