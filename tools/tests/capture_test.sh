@@ -28,8 +28,9 @@ capture() {
     sh "$zelm" capture "$file" --out "$work/$name" "$@" > "$work/$name.out" 2> "$work/$name.err"
 }
 
-# Every bundled scenario, captured as text and read back from its trace.json: the same ticks and reasons.
-for scn in "$repo"/scenarios/*.scn "$repo"/scenarios/e2e/*.scn; do
+# Every bundled scenario (the corpus's too: every platform kind), captured as text and read back from
+# its trace.json: the same ticks and reasons.
+for scn in "$repo"/scenarios/*.scn "$repo"/scenarios/e2e/*.scn "$repo"/scenarios/corpus/*.scn; do
     n=$(basename "$scn" .scn)
     replay "$scn" "$n"
     to_capture "$work/$n.marker" tgid > "$work/$n.capture"
