@@ -75,8 +75,14 @@ jq -e '.traceEvents | length > 0' "$out/trace.json" >/dev/null && pass || fail "
     = '[["heavy window",13000000,155000000,14,168]]' ] && pass || fail "trace.json heavy window: $(jq -c '[.traceEvents[] | select(.ph == "X")]' "$out/trace.json")"
 [ "$(jq -c '[.traceEvents[] | select(.ph == "i") | [.name, .ts, .args.tick, (.args.why | startswith("window opened") or startswith("evaluation"))]]' "$out/trace.json")" \
     = '[["LOAD_HEAVY",13000000,14,true],["LOAD_NORMAL",168000000,169,true]]' ] && pass || fail "trace.json reports: $(jq -c '[.traceEvents[] | select(.ph == "i")]' "$out/trace.json")"
-[ "$(jq -c '[.traceEvents[] | select(.ph == "C" and .name == "zelm.tick_end") | [.ts, .args.value]]' "$out/trace.json")" \
+# zelm.tick_end stands on every tick (a reader of trace.json tells the ticks by it), the first of its counters.
+[ "$(jq -c '[.traceEvents[] | select(.ph == "C" and .name == "zelm.tick_end") | [.ts, .args.value]]
+           | [foreach .[] as $e ([null, null]; [.[1], $e]; select(.[0] == null or .[0][1] != .[1][1]) | .[1])]' "$out/trace.json")" \
     = '[[0,0],[7000000,2],[12000000,0],[29000000,3],[34000000,0]]' ] && pass || fail "trace.json tick_end track: $(jq -c '[.traceEvents[] | select(.name == "zelm.tick_end")]' "$out/trace.json")"
+[ "$(jq '[.traceEvents[] | select(.ph == "C" and .name == "zelm.tick_end")] | length' "$out/trace.json")" \
+    = "$(($(grep -c . "$out/ticks.csv") - 1))" ] && pass || fail "trace.json: not one zelm.tick_end a tick"
+[ "$(jq -c '[.traceEvents[] | select(.ph == "C")] | group_by(.ts) | map(.[0].name) | unique' "$out/trace.json")" = '["zelm.tick_end"]' ] \
+    && pass || fail "trace.json: zelm.tick_end is not the first counter of each tick"
 # A track for every counter the library lists (each is published on this replay), and for no other.
 [ "$(jq -c '[.traceEvents[] | select(.ph == "C") | .name] | unique' "$out/trace.json")" \
     = "$(describe "$lib" | jq -c '[.counters[].name] | unique')" ] && pass \

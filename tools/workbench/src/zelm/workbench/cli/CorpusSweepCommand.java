@@ -89,7 +89,7 @@ final class CorpusSweepCommand extends Command {
                 for (int s = 0; s < grid.size(); s++) {
                     if (failures[w][s] == null) continue;
                     failed++;
-                    err.println("zelm: FAILED " + workloads.get(w).replay.name + " with " + grid.get(s).describe() + ": "
+                    err.println("zelm: FAILED " + workloads.get(w).name + " with " + grid.get(s).describe() + ": "
                                 + failures[w][s]);
                 }
             }

@@ -85,9 +85,22 @@ public final class Timeline {
         int n = Math.max(1, this.to - this.from + 1);
         this.bucket = Math.max(1, (n + MAX_POINTS - 1) / MAX_POINTS);
         this.timed = replay.timeMs(1) >= 0;
-        this.axis = timed ? tick -> replay.timeMs(Math.min(Math.max(tick, 1), replay.ticks)) / 1000.0
-                                   + (tick > replay.ticks ? (tick - replay.ticks) * step() : 0)
-                          : tick -> tick;
+        Downsample.Axis seconds = tick -> replay.timeMs(Math.min(Math.max(tick, 1), replay.ticks)) / 1000.0
+                                          + (tick > replay.ticks ? (tick - replay.ticks) * step() : 0);
+        this.axis = timed ? new Downsample.Axis() {
+            @Override
+            public double x(int tick) {
+                return seconds.x(tick);
+            }
+
+            // Ticks more than one and a half intervals apart: no tick was seen between them.
+            @Override
+            public double gapAt(int tick) {
+                if (tick <= 1 || tick > replay.ticks) return Double.NaN;
+                double before = seconds.x(tick - 1);
+                return seconds.x(tick) - before > 1.5 * step() ? before + step() : Double.NaN;
+            }
+        } : tick -> tick;
     }
 
     private double step() {
@@ -233,7 +246,9 @@ public final class Timeline {
         List<XYPlot> panes = List.of(loadPlot, sumPlot, gpuPlot, freqPlot, streakPlot);
         int[] weights = {3, 2, 3, 2, 3};
         for (int i = 0; i < panes.size(); i++) plot.add(panes.get(i), weights[i]);
-        if (timed) {
+        boolean even = true;  // ticks evenly spread in time: a tick axis can stand beside the seconds
+        for (int tick = from + 1; tick <= to && even; tick++) even = Double.isNaN(axis.gapAt(tick));
+        if (timed && even) {
             // Ticks as the secondary label, along the top of the first pane.
             NumberAxis tickAxis = new NumberAxis("tick");
             tickAxis.setRange(from, to + 1);

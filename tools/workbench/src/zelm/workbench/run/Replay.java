@@ -63,6 +63,15 @@ public final class Replay {
         this.timesMs = timesMs;
     }
 
+    /**
+     * What was captured elsewhere (a device's own trace counters), in the shape
+     * a replay is reported in: its name, header and each tick's time. Nothing
+     * here replays it; its result is made by whoever read it.
+     */
+    public static Replay of(String name, Description description, Trace.Header header, long[] timesMs) {
+        return new Replay(name, description, null, header, timesMs.length, true, timesMs.clone());
+    }
+
     /** The time the trace gives a tick (from 1), in ms since the first; -1 where it gives none. */
     public long recordedTimeMs(int tick) {
         return timesMs[tick - 1];

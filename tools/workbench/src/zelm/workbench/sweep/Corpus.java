@@ -7,6 +7,7 @@ import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
 
+import zelm.workbench.capture.CaptureWorkload;
 import zelm.workbench.files.BadInput;
 import zelm.workbench.trace.Description;
 import zelm.workbench.run.Replay;
@@ -14,13 +15,13 @@ import zelm.workbench.trace.PreparedTrace;
 
 /**
  * The workloads of a corpus sweep: the inputs named, a folder standing for
- * its traces and scenarios (*.scn, *.trace, *.trace.gz, *.gz; not its
+ * its traces, scenarios and captures (*.scn, *.trace, *.trace.gz, *.gz, *.capture; not its
  * subfolders), each read, checked and prepared once for all its replays.
  */
 public final class Corpus {
     /** One workload, ready for its replays. */
     public static final class Workload {
-        final String name;
+        public final String name;
         public final Replay replay;
         public final PreparedTrace.Facts facts;
 
@@ -47,10 +48,12 @@ public final class Corpus {
                 for (Path f : d) {
                     String n = f.getFileName().toString();
                     if (!Files.isRegularFile(f) || n.startsWith(".")) continue;
-                    if (n.endsWith(".scn") || n.endsWith(".trace") || n.endsWith(".gz")) found.add(f.toString());
+                    if (n.endsWith(".scn") || n.endsWith(".trace") || n.endsWith(".gz") || n.endsWith(".capture")) {
+                        found.add(f.toString());
+                    }
                 }
             }
-            if (found.isEmpty()) throw new BadInput(op, 0, "holds no trace or scenario (*.scn, *.trace, *.trace.gz)");
+            if (found.isEmpty()) throw new BadInput(op, 0, "holds no trace, scenario or capture (*.scn, *.trace, *.trace.gz, *.capture)");
             found.sort(null);
             out.addAll(found);
         }
@@ -64,7 +67,9 @@ public final class Corpus {
      */
     public static Workload prepare(Description d, String name, Path dir, List<String> warnings) throws BadInput, IOException {
         Files.createDirectories(dir);
-        Replay r = Replay.prepare(d, name, dir, false, 0, true);
+        // A capture's pairs are re-decided: its inputs laid out as a trace, replayed with each setting.
+        String input = CaptureWorkload.is(name, dir) ? CaptureWorkload.trace(d, name, dir).toString() : name;
+        Replay r = Replay.prepare(d, input, dir, false, 0, true);
         for (String w : r.warnings) warnings.add("zelm: warning: " + w);
         if (r.header.labels.isEmpty()) {
             throw new BadInput(name, 0, "has no label lines: a corpus sweep scores each setting against what each "

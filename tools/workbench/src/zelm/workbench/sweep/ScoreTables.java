@@ -63,7 +63,7 @@ public final class ScoreTables {
         for (int w = 0; w < workloads.size(); w++) {
             for (int s = 0; s < grid.size(); s++) {
                 Score.Pair p = scored[w][s];
-                String name = csvText(workloads.get(w).replay.name);
+                String name = csvText(workloads.get(w).name);
                 String t = Integer.toString(grid.get(s).triggerLimit());
                 String g = Integer.toString(grid.get(s).gpuHeavyLimit());
                 if (p.failed()) {

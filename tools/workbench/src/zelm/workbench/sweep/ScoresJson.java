@@ -35,7 +35,7 @@ public final class ScoresJson {
         List<Map<String, Object>> wl = new ArrayList<>();
         for (Corpus.Workload w : workloads) {
             Map<String, Object> m = new LinkedHashMap<>();
-            m.put("name", w.replay.name);
+            m.put("name", w.name);
             m.put("ticks", w.replay.ticks);
             m.put("labels", w.facts.labels.lines());
             wl.add(m);
@@ -46,7 +46,7 @@ public final class ScoresJson {
         for (int w = 0; w < workloads.size(); w++) {
             for (int s = 0; s < grid.size(); s++) {
                 Map<String, Object> m = new LinkedHashMap<>();
-                m.put("workload", workloads.get(w).replay.name);
+                m.put("workload", workloads.get(w).name);
                 m.put("trigger_limit", grid.get(s).triggerLimit());
                 m.put("gpu_heavy_limit", grid.get(s).gpuHeavyLimit());
                 m.put("failure", failures[w][s]);
