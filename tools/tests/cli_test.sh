@@ -47,7 +47,7 @@ if command -v bash > /dev/null; then
         bash -c '. "$1"; shift; COMP_WORDS=(zelm "$@"); COMP_CWORD=$#; _complete_zelm; echo "${COMPREPLY[*]}"' \
             complete "$work/completion.bash" "$@" 2> /dev/null
     }
-    [ "$(complete_words '')" = "replay check sweep bless diff generate bench lay fmt validate sweep-task completion help" ] && pass \
+    [ "$(complete_words '')" = "replay capture check sweep bless diff generate bench lay fmt validate sweep-task completion help" ] && pass \
         || fail "completion of the command: $(complete_words '')"
     for case in "rep|replay" "replay --no|--no-plot" "check --j|--jobs" "diff --gpu|--gpu-heavy-limit" "bench --r|--runs"; do
         # shellcheck disable=SC2086 # split on purpose

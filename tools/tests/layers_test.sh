@@ -16,14 +16,16 @@ fi
 # PACKAGE: what it may use besides itself and the JDK (java.*, javax.*)
 allowed() {
     case $1 in
-        zelm.workbench.cli) echo "zelm.workbench.sweep zelm.workbench.report zelm.workbench.run zelm.workbench.trace
-            zelm.workbench.files picocli" ;;
-        zelm.workbench.sweep) echo "zelm.workbench.report zelm.workbench.run zelm.workbench.trace zelm.workbench.files
+        zelm.workbench.cli) echo "zelm.workbench.sweep zelm.workbench.capture zelm.workbench.report zelm.workbench.run
+            zelm.workbench.trace zelm.workbench.files picocli" ;;
+        zelm.workbench.capture) echo "zelm.workbench.report zelm.workbench.run zelm.workbench.trace zelm.workbench.files
+            com.fasterxml.jackson.core com.fasterxml.jackson.databind" ;;
+        zelm.workbench.sweep) echo "zelm.workbench.capture zelm.workbench.report zelm.workbench.run zelm.workbench.trace zelm.workbench.files
             org.jfree.* com.fasterxml.jackson.core com.fasterxml.jackson.databind" ;;
         zelm.workbench.report) echo "zelm.workbench.run zelm.workbench.trace zelm.workbench.files org.jfree.*
             com.fasterxml.jackson.core" ;;
         zelm.workbench.run) echo "zelm.workbench.trace zelm.workbench.files com.android.server.zelm" ;;
-        zelm.workbench.trace) echo "zelm.workbench.files" ;;
+        zelm.workbench.trace) echo "zelm.workbench.files com.fasterxml.jackson.core" ;;
         zelm.workbench.files) echo "" ;;
         *) echo "unlisted" ;;
     esac
@@ -58,7 +60,7 @@ done
 echo "zelm.workbench.cli -> zelm.workbench.files x" | violations | grep -q . && fail "the check refuses a downward use" || pass
 
 "$jdeps" -verbose:package -filter:none "$jar" > "$work/jdeps" 2> "$work/jdeps.err" || fail "jdeps: $(cat "$work/jdeps.err")"
-for p in cli sweep report run trace files; do
+for p in cli sweep capture report run trace files; do
     grep -q "^ *zelm\.workbench\.$p  *->" "$work/jdeps" && pass || fail "no package zelm.workbench.$p in $jar"
 done
 violations < "$work/jdeps" | sort -u > "$work/violations"

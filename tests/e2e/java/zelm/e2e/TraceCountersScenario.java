@@ -24,7 +24,8 @@ public final class TraceCountersScenario {
     static final Pattern LINE = Pattern.compile("C\\|([0-9]+)\\|([a-z0-9_.]+)\\|(-?[0-9]+)");
     static final String[] CONSTANTS = {
         "zelm.gpu_clock_floor", "zelm.cpu_heavy_freq", "zelm.cpu_heavy_cores", "zelm.window_floor",
-        "zelm.heavy_task_floor", "zelm.trigger_limit", "zelm.gpu_heavy_limit",
+        "zelm.heavy_task_floor", "zelm.trigger_limit", "zelm.gpu_heavy_limit", "zelm.board_row",
+        "zelm.chip_row", "zelm.chip_alias",
     };
 
     static Path marker;
@@ -58,7 +59,7 @@ public final class TraceCountersScenario {
     }
 
     static void checkConstants(Map<String, Long> e, long trigger, long gpuHeavy, String what) {
-        long[] want = {414, 1400000, 4, 1100001, 3, trigger, gpuHeavy};
+        long[] want = {414, 1400000, 4, 1100001, 3, trigger, gpuHeavy, 5, -1, 0};
         for (int i = 0; i < CONSTANTS.length; i++) {
             E2e.checkEquals(want[i], e.get(CONSTANTS[i]), what + ": " + CONSTANTS[i]);
         }
@@ -84,7 +85,7 @@ public final class TraceCountersScenario {
         Map<String, Long> e = tick(monitor);
         E2e.checkEquals(1L, e.get("zelm.tick_end"), "a tick before initialisation");
         E2e.checkEquals(3L, e.get("zelm.trigger_limit"), "initial trigger_limit");
-        E2e.checkEquals(8, e.size(), "counters of an ended tick: " + e.keySet());
+        E2e.checkEquals(CONSTANTS.length + 1, e.size(), "counters of an ended tick: " + e.keySet());
 
         // An msm8998 whose GPU is saturated at 600 MHz and whose upper cluster is
         // fully busy at 2 GHz: the constants at initialisation, then with the first tick.
@@ -111,6 +112,15 @@ public final class TraceCountersScenario {
             // The GPU counts 1 to 4, and the fifth saturated tick reports and restarts.
             E2e.checkEquals(n == 5 ? 0L : (long) n, e.get("zelm.gpu_streak"), at);
             E2e.checkEquals(n == 5 ? 1L : 0L, e.get("zelm.gpu_heavy"), at);
+            E2e.checkEquals((long) n, e.get("zelm.gpu_streak_compared"), at + ": the streak compared");
+            // Saturated (bit 0) at the floor (bit 1); every CPU-heavy and
+            // window condition holds; the window opens on tick 4 (bits 0, 1:
+            // hits and streak above 3; bit 2: the heavy task above its floor;
+            // bit 3: no window before).
+            E2e.checkEquals(3L, e.get("zelm.gpu_conditions"), at);
+            E2e.checkEquals(15L, e.get("zelm.cpu_conditions"), at);
+            E2e.checkEquals(3L, e.get("zelm.window_conditions"), at);
+            E2e.checkEquals(n < 4 ? 12L : n == 4 ? 15L : 7L, e.get("zelm.open_conditions"), at);
             // The cluster's streak and the window's hits count too; on the fourth
             // tick both pass trigger_limit 3 and the window opens.
             E2e.checkEquals((long) n, e.get("zelm.cpu_streak"), at);

@@ -18,6 +18,7 @@ import zelm.workbench.sweep.PairResult;
 import zelm.workbench.sweep.SharedFolder;
 import zelm.workbench.sweep.Slurm;
 import zelm.workbench.sweep.TaskScript;
+import zelm.workbench.trace.Description;
 import zelm.workbench.trace.Limits;
 
 import static zelm.workbench.cli.Status.OK;
@@ -54,7 +55,7 @@ final class ClusterSweep {
         try (OutputDir outDir = sweep.outName != null ? OutputDir.take(sweep.outName, CorpusSweepCommand.OUTPUTS) : null) {
             SharedFolder f;
             try (WorkDir work = new WorkDir()) {
-                List<Corpus.Workload> workloads = corpus.prepareAll(names, work.dir, sweep.jobs.jobs(names.size()));
+                List<Corpus.Workload> workloads = corpus.prepareAll(Description.read(Path.of(library)), names, work.dir, sweep.jobs.jobs(names.size()));
                 f = SharedFolder.create(folder, setup, workloads);
                 TaskScript.write(f);
             }
@@ -166,11 +167,12 @@ final class ClusterSweep {
     /** Scores the results in F, naming each failed pair with its log. */
     private int collect(SharedFolder f, OutputDir outDir, String how) throws Exception {
         List<Limits> grid = f.grid();
+        Description d = Description.read(Path.of(f.setup.library));
         List<Corpus.Workload> workloads = new ArrayList<>();
         try (WorkDir work = new WorkDir()) {
             for (int w = 0; w < f.setup.workloads.size(); w++) {
                 SharedFolder.Workload wl = f.setup.workloads.get(w);
-                workloads.add(Corpus.reload(wl.name, f.dir.resolve(wl.trace), work.dir.resolve("in-" + w)));
+                workloads.add(Corpus.reload(d, wl.name, f.dir.resolve(wl.trace), work.dir.resolve("in-" + w)));
             }
         }
         Replay.Result[][] results = new Replay.Result[workloads.size()][grid.size()];
@@ -190,7 +192,7 @@ final class ClusterSweep {
                 failures[w][s] = r.failure();
             }
         }
-        int status = corpus.report(how, f.setup.library, f.setup.triggerLimits, f.setup.gpuHeavyLimits, workloads, grid,
+        int status = corpus.report(how, f.setup.library, d, f.setup.triggerLimits, f.setup.gpuHeavyLimits, workloads, grid,
                                    results, failures, outDir, (w, s) -> {
                                        int pair = w * grid.size() + s;
                                        Path own = f.pairLog(pair);

@@ -23,6 +23,7 @@ import zelm.workbench.sweep.Score;
 import zelm.workbench.sweep.ScoreTables;
 import zelm.workbench.sweep.ScoresJson;
 import zelm.workbench.sweep.Table;
+import zelm.workbench.trace.Description;
 import zelm.workbench.trace.Limits;
 
 import static zelm.workbench.cli.Status.FAILED;
@@ -45,6 +46,7 @@ final class CorpusSweepCommand extends Command {
     /** The sweep SWEEP asks for, over its inputs as a corpus. */
     int run(SweepCommand sweep, List<Integer> triggers, List<Integer> gpus) throws Exception {
         String library = sweep.lib.library();
+        Description d = Description.read(java.nio.file.Path.of(library));
         long deadline = sweep.tickTimeout.deadline();
         List<String> names = Corpus.expand(sweep.operands);
         List<Limits> grid = new ArrayList<>();
@@ -54,9 +56,9 @@ final class CorpusSweepCommand extends Command {
         // Taken before any work, so that no second run starts into it meanwhile.
         try (OutputDir outDir = sweep.outName != null ? OutputDir.take(sweep.outName, OUTPUTS) : null;
              WorkDir work = new WorkDir()) {
-            if (outDir != null) OutputWarmUp.start();
+            if (outDir != null) OutputWarmUp.start(Limits.defaults(d));
             long started = System.nanoTime();
-            List<Corpus.Workload> workloads = prepareAll(names, work.dir, jobs);
+            List<Corpus.Workload> workloads = prepareAll(d, names, work.dir, jobs);
             for (Corpus.Workload w : workloads) w.replay.tickDeadlineMs = deadline;
             double prepSeconds = (System.nanoTime() - started) / 1e9;
             Replay.Result[][] results = new Replay.Result[names.size()][grid.size()];
@@ -66,7 +68,7 @@ final class CorpusSweepCommand extends Command {
 
             String how = pairs + " replays, " + jobs + " in parallel, " + String.format("%.1f s", seconds)
                          + String.format(" (reading and preparing %.1f s)", prepSeconds);
-            return report(how, library, triggers, gpus, workloads, grid, results, failures, outDir, null);
+            return report(how, library, d, triggers, gpus, workloads, grid, results, failures, outDir, null);
         }
     }
 
@@ -79,9 +81,10 @@ final class CorpusSweepCommand extends Command {
      * Scores every pair against its workload's labels and each setting over
      * the corpus, prints the failures (each with its log where LOGS says),
      * the head line (HOW the replays ran), the table and the best setting,
-     * and writes the outputs into OUT_DIR, if given.
+     * and writes the outputs into OUT_DIR, if given. The defaults marked are
+     * those of LIBRARY, which D describes.
      */
-    int report(String how, String library, List<Integer> triggers, List<Integer> gpus, List<Corpus.Workload> workloads,
+    int report(String how, String library, Description d, List<Integer> triggers, List<Integer> gpus, List<Corpus.Workload> workloads,
                List<Limits> grid, Replay.Result[][] results, String[][] failures, OutputDir outDir, LogOf logs)
             throws IOException {
         Score.Pair[][] scored = new Score.Pair[workloads.size()][grid.size()];
@@ -97,7 +100,8 @@ final class CorpusSweepCommand extends Command {
             }
             settings.add(Score.setting(grid.get(s), column));
         }
-        Score.Setting best = Score.best(settings);
+        Limits libraryDefaults = Limits.defaults(d);
+        Score.Setting best = Score.best(settings, libraryDefaults);
 
         int failed = 0;
         for (int w = 0; w < workloads.size(); w++) {
@@ -105,7 +109,7 @@ final class CorpusSweepCommand extends Command {
                 if (failures[w][s] == null) continue;
                 failed++;
                 String log = logs == null ? null : logs.of(w, s);
-                err.println("zelm: FAILED " + workloads.get(w).replay.name + " with " + grid.get(s).describe() + ": "
+                err.println("zelm: FAILED " + workloads.get(w).name + " with " + grid.get(s).describe() + ": "
                             + failures[w][s] + (log == null ? "" : "; log: " + log));
             }
         }
@@ -113,20 +117,21 @@ final class CorpusSweepCommand extends Command {
         for (Corpus.Workload w : workloads) ticks += w.replay.ticks;
         out.println("sweep of " + workloads.size() + " workloads (" + ticks + " ticks) x " + grid.size() + " settings: "
                     + how + (failed > 0 ? ", " + failed + " FAILED" : ""));
-        List<String[]> rows = ScoreTables.settings(settings, best);
+        List<String[]> rows = ScoreTables.settings(settings, best, libraryDefaults);
         Table.print(out, ScoreTables.TERMINAL_COLUMNS, ScoreTables.terminal(rows));
         out.println(ScoreTables.TERMINAL_LEGEND);
         Score.Setting defaults = null;
-        for (Score.Setting s : settings) if (s.is(Limits.LIBRARY_DEFAULTS)) defaults = s;
-        out.println("best: " + ScoreTables.describe(best) + "; library defaults (trigger_limit 3, gpu_heavy_limit 5): "
+        for (Score.Setting s : settings) if (s.is(libraryDefaults)) defaults = s;
+        out.println("best: " + ScoreTables.describe(best) + "; library defaults (" + libraryDefaults.describe() + "): "
                     + (defaults == null ? "not in the grid" : HeatMap.fmt(defaults.score()) + " %"));
         if (outDir != null) {
             outDir.write("scores.csv", o -> Table.csv(o, ScoreTables.COLUMNS, rows));
             outDir.write("pairs.csv", o -> Table.csv(o, ScoreTables.PAIR_COLUMNS,
                                                      ScoreTables.pairs(workloads, grid, scored)));
-            outDir.write("scores.json", o -> ScoresJson.write(o, Version.TEXT, library, triggers, gpus, workloads, grid,
-                                                              settings, best, scored, failures));
-            outDir.write("heatmap.png", o -> HeatMap.draw(o, triggers, gpus, settings, best, workloads.size()));
+            outDir.write("scores.json", o -> ScoresJson.write(o, Version.TEXT, library, libraryDefaults, triggers, gpus,
+                                                              workloads, grid, settings, best, scored, failures));
+            outDir.write("heatmap.png", o -> HeatMap.draw(o, triggers, gpus, settings, best, libraryDefaults,
+                                                          workloads.size()));
             outDir.commit();
             out.println("wrote " + outDir.dir + "/: " + String.join(", ", OUTPUTS));
         }
@@ -134,7 +139,7 @@ final class CorpusSweepCommand extends Command {
     }
 
     /** Reads, checks and prepares every workload once, in parallel; the first bad one (in order) stops the sweep. */
-    List<Corpus.Workload> prepareAll(List<String> names, Path work, int jobs) throws Exception {
+    List<Corpus.Workload> prepareAll(Description d, List<String> names, Path work, int jobs) throws Exception {
         ExecutorService pool = Executors.newFixedThreadPool(Math.min(jobs, names.size()));
         try {
             List<Future<Corpus.Workload>> futures = new ArrayList<>();
@@ -144,7 +149,7 @@ final class CorpusSweepCommand extends Command {
                 Path dir = work.resolve("in-" + i);
                 List<String> w = new ArrayList<>();
                 warnings.add(w);
-                futures.add(pool.submit(() -> Corpus.prepare(name, dir, w)));
+                futures.add(pool.submit(() -> Corpus.prepare(d, name, dir, w)));
             }
             List<Corpus.Workload> out = new ArrayList<>();
             for (int i = 0; i < futures.size(); i++) {

@@ -12,6 +12,7 @@ import picocli.CommandLine;
 import picocli.CommandLine.Mixin;
 import picocli.CommandLine.Parameters;
 import zelm.workbench.files.BadInput;
+import zelm.workbench.trace.Description;
 import zelm.workbench.run.FixtureRoot;
 import zelm.workbench.run.Replay;
 import zelm.workbench.run.WorkDir;
@@ -22,11 +23,14 @@ import static zelm.workbench.cli.Status.OK;
 
 /** zelm lay: the fixture root of one tick, laid into a new or empty directory. */
 @CommandLine.Command(name = "lay",
-    customSynopsis = "usage: zelm lay INPUT TICK DIR",
+    customSynopsis = "usage: zelm lay INPUT TICK DIR [--lib PATH]",
     description = "write the fixture root of one tick into DIR, a new or empty directory")
 final class LayCommand extends Command {
     @Parameters(paramLabel = "INPUT TICK DIR", hidden = true)
     List<String> operands = new ArrayList<>();
+
+    @Mixin
+    LibraryOption lib;
 
     @Mixin
     MaxInputOption maxInput;
@@ -41,12 +45,13 @@ final class LayCommand extends Command {
         } catch (NumberFormatException e) {
             throw new Usage("TICK must be a tick number, not '" + operands.get(1) + "'");
         }
+        Description d = lib.description();
         try (WorkDir work = new WorkDir()) {
-            Replay r = prepare(name, work.dir, false, 0);
+            Replay r = prepare(d, name, work.dir, false, 0);
             if (tick < 0 || tick > r.ticks) throw new BadInput(name, 0, "has ticks 1-" + r.ticks + ", not " + tick);
             Path dir = layDirectory(operands.get(2));
             try (FixtureRoot root = new FixtureRoot(dir);
-                 TraceReader tr = new TraceReader(r.trace, name)) {
+                 TraceReader tr = new TraceReader(r.trace, name, d)) {
                 Trace.Header h = tr.header();
                 root.properties(h);
                 for (Trace.Entry e : h.nodes) root.lay(e);

@@ -11,6 +11,7 @@ import picocli.CommandLine.Mixin;
 import picocli.CommandLine.Option;
 import picocli.CommandLine.Parameters;
 import zelm.workbench.files.BadInput;
+import zelm.workbench.trace.Description;
 import zelm.workbench.files.OutputDir;
 import zelm.workbench.report.PerfettoTrace;
 import zelm.workbench.report.ReplayReport;
@@ -80,19 +81,20 @@ final class ReplayCommand extends Command {
         if (outName == null) throw new Usage("replay needs --out DIR");
         String name = operands.get(0);
         String library = lib.library();
+        Description description = Description.read(java.nio.file.Path.of(library));
         long deadline = tickTimeout.deadline();
         boolean plot = !noPlot;
         // Taken before any work, so that no second run starts into it meanwhile.
         try (OutputDir outDir = OutputDir.take(outName, List.of("ticks.csv", "timeline.png", "timeline.svg",
                                                                        "trace.json", "summary.txt", "replay.log"));
              WorkDir work = new WorkDir()) {
-            Replay r = prepare(name, work.dir, true, 0, true);
+            Replay r = prepare(description, name, work.dir, true, 0, true);
             r.tickDeadlineMs = deadline;
             if (check && !r.header.checked) {
                 throw new BadInput(name, 0, "carries no expected reports: check mode needs a trace that says "
                                    + "'checked' or a scenario with 'expect' lines");
             }
-            Limits param = limits(r.header);
+            Limits param = limits(r.header, description);
             int from = fromTick != null ? fromTick : 1;
             int to = toTick != null ? toTick : r.ticks;
             if (from < 1 || from > r.ticks || to < from) {
@@ -142,10 +144,10 @@ final class ReplayCommand extends Command {
     }
 
     /** The limits the replay sets: the command line's over the trace's, else none (the library's own). */
-    private Limits limits(Trace.Header h) {
+    private Limits limits(Trace.Header h, Description d) {
         if (triggerLimit != null && triggerLimit < 0) warnNegative("--trigger-limit", triggerLimit);
         if (gpuHeavyLimit != null && gpuHeavyLimit < 0) warnNegative("--gpu-heavy-limit", gpuHeavyLimit);
         if (triggerLimit == null && gpuHeavyLimit == null) return h.param;
-        return (h.param != null ? h.param : Limits.LIBRARY_DEFAULTS).with(triggerLimit, gpuHeavyLimit);
+        return (h.param != null ? h.param : Limits.defaults(d)).with(triggerLimit, gpuHeavyLimit);
     }
 }

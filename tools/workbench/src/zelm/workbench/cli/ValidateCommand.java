@@ -8,6 +8,7 @@ import picocli.CommandLine;
 import picocli.CommandLine.Mixin;
 import picocli.CommandLine.Parameters;
 import zelm.workbench.files.BadInput;
+import zelm.workbench.trace.Description;
 import zelm.workbench.run.Replay;
 import zelm.workbench.run.WorkDir;
 
@@ -16,11 +17,14 @@ import static zelm.workbench.cli.Status.OK;
 
 /** zelm validate: inputs checked without replaying. */
 @CommandLine.Command(name = "validate",
-    customSynopsis = "usage: zelm validate INPUT...",
+    customSynopsis = "usage: zelm validate INPUT... [--lib PATH]",
     description = "check traces and scenarios without replaying, then 'N passed, M failed'")
 final class ValidateCommand extends Command {
     @Parameters(paramLabel = "INPUT", hidden = true)
     List<String> operands = new ArrayList<>();
+
+    @Mixin
+    LibraryOption lib;
 
     @Mixin
     MaxInputOption maxInput;
@@ -28,11 +32,12 @@ final class ValidateCommand extends Command {
     @Override
     int run() throws Exception {
         if (operands.isEmpty()) throw new Usage("validate takes one or more traces or scenarios");
+        Description d = lib.description();
         List<Future<Outcome>> results = new ArrayList<>();
         for (String name : operands) {
             Outcome o;
             try (WorkDir work = new WorkDir()) {
-                Replay r = Replay.prepare(name, work.dir, false, 0);
+                Replay r = Replay.prepare(d, name, work.dir, false, 0);
                 List<String> e = new ArrayList<>();
                 for (String w : r.warnings) e.add("zelm: warning: " + w);
                 o = new Outcome(OK, List.of("ok " + name + ": " + r.header.platform.describe() + ", " + r.ticks + " ticks"

@@ -21,7 +21,7 @@ import static zelm.workbench.cli.Status.BAD_INPUT;
     versionProvider = Version.class,
     customSynopsis = "usage: zelm COMMAND ...        (zelm help COMMAND, or zelm COMMAND --help, for one command)",
     subcommands = {
-        ReplayCommand.class, CheckCommand.class, SweepCommand.class, BlessCommand.class, DiffCommand.class,
+        ReplayCommand.class, CaptureCommand.class, CheckCommand.class, SweepCommand.class, BlessCommand.class, DiffCommand.class,
         GenerateCommand.class, BenchCommand.class, LayCommand.class, FmtCommand.class, ValidateCommand.class,
         SweepTaskCommand.class, CompletionCommand.class, HelpCommand.class,
     },

@@ -9,7 +9,8 @@ import zelm.workbench.trace.Counters;
  * A counter's track as a plot series of steps, one per tick, or on a long range
  * two per bucket of ticks, the bucket's lowest and highest value in the order
  * they came, so that a spike of one tick survives at any length. Ticks where
- * the counter was not published leave a gap.
+ * the counter was not published leave a gap, and so does time with no ticks
+ * (a capture's tracing switched off).
  */
 final class Downsample {
     private Downsample() {}
@@ -17,6 +18,11 @@ final class Downsample {
     /** x of a tick: seconds since the first tick, or the tick number where the trace gives no time. */
     interface Axis {
         double x(int tick);
+
+        /** Where the step of the tick before {@code tick} ends when a gap lies between the two (no ticks seen), else NaN. */
+        default double gapAt(int tick) {
+            return Double.NaN;
+        }
     }
 
     static XYSeries series(String name, CounterTable t, int column, int from, int to, int bucket, Axis axis, double divide) {
@@ -50,6 +56,8 @@ final class Downsample {
         boolean gap = false;
         for (int start = from; start <= to; start += bucket) {
             int end = Math.min(to, start + bucket - 1);
+            double gapAt = start > from ? axis.gapAt(start) : Double.NaN;
+            if (!Double.isNaN(gapAt) && !gap) s.add(gapAt, null);
             long min = Long.MAX_VALUE;
             long max = Long.MIN_VALUE;
             int minTick = -1;

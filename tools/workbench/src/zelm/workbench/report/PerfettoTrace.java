@@ -18,7 +18,8 @@ import zelm.workbench.trace.Trace;
  * trace.json: the replay in the Chrome trace-event format, which
  * ui.perfetto.dev and chrome://tracing open. Each counter is a counter track
  * ("ph":"C", written where its value changes, so a flat track costs one
- * event), named as the library names it on a device, where atrace records
+ * event; zelm.tick_end on every tick, first among the tick's counters, and
+ * a counter again on a tick after one that did not publish it), named as the library names it on a device, where atrace records
  * the same counters in the service's process; each heavy window is a slice,
  * each report an instant with the condition behind it. Times are the trace's
  * (tick N at t=, or N-1 intervals), in microseconds.
@@ -40,16 +41,27 @@ public final class PerfettoTrace {
             metadata(g, "process_name", -1, "zelm replay: " + r.name);
             metadata(g, "thread_name", TID, "LoadDetectMonitor");
 
-            long[] last = new long[Counters.COUNT];
+            Counters counters = t.counters();
+            long[] last = new long[counters.count()];
             java.util.Arrays.fill(last, Counters.NONE);
+            // zelm.tick_end first and on every tick, and a counter again wherever the tick before did not
+            // publish it (an evaluation's, a tick after one that ended early): a reader tells the ticks apart
+            // by zelm.tick_end, and takes a counter not written on a tick as unchanged since the one before.
+            int[] order = new int[counters.count()];
+            order[0] = counters.tickEnd();
+            for (int c = 0, i = 1; c < counters.count(); c++) if (c != counters.tickEnd()) order[i++] = c;
             for (int tick = 1; tick <= t.ticks(); tick++) {
                 long ts = micros(r, tick, step);
-                for (int c = 0; c < Counters.COUNT; c++) {
+                for (int c : order) {
                     long v = t.get(tick, c);
-                    if (v == Counters.NONE || v == last[c]) continue;
+                    if (v == Counters.NONE) {
+                        if (!counters.constant(c)) last[c] = Counters.NONE;
+                        continue;
+                    }
+                    if (v == last[c] && c != counters.tickEnd()) continue;
                     last[c] = v;
                     g.writeStartObject();
-                    g.writeStringField("name", Counters.PREFIX + Counters.NAMES[c]);
+                    g.writeStringField("name", counters.name(c));
                     g.writeStringField("ph", "C");
                     g.writeNumberField("ts", ts);
                     g.writeNumberField("pid", PID);

@@ -85,9 +85,22 @@ public final class Timeline {
         int n = Math.max(1, this.to - this.from + 1);
         this.bucket = Math.max(1, (n + MAX_POINTS - 1) / MAX_POINTS);
         this.timed = replay.timeMs(1) >= 0;
-        this.axis = timed ? tick -> replay.timeMs(Math.min(Math.max(tick, 1), replay.ticks)) / 1000.0
-                                   + (tick > replay.ticks ? (tick - replay.ticks) * step() : 0)
-                          : tick -> tick;
+        Downsample.Axis seconds = tick -> replay.timeMs(Math.min(Math.max(tick, 1), replay.ticks)) / 1000.0
+                                          + (tick > replay.ticks ? (tick - replay.ticks) * step() : 0);
+        this.axis = timed ? new Downsample.Axis() {
+            @Override
+            public double x(int tick) {
+                return seconds.x(tick);
+            }
+
+            // Ticks more than one and a half intervals apart: no tick was seen between them.
+            @Override
+            public double gapAt(int tick) {
+                if (tick <= 1 || tick > replay.ticks) return Double.NaN;
+                double before = seconds.x(tick - 1);
+                return seconds.x(tick) - before > 1.5 * step() ? before + step() : Double.NaN;
+            }
+        } : tick -> tick;
     }
 
     private double step() {
@@ -105,7 +118,10 @@ public final class Timeline {
         out.write(g.getSVGDocument().getBytes(StandardCharsets.UTF_8));
     }
 
-    private XYSeries track(String name, int column, double divide) {
+    /** A counter's series; an empty one where the library does not publish that counter. */
+    private XYSeries track(String name, String counter, double divide) {
+        int column = t.counters().column(counter);
+        if (column < 0) return new XYSeries(name);
         return Downsample.series(name, t, column, from, to, bucket, axis, divide);
     }
 
@@ -135,17 +151,19 @@ public final class Timeline {
         XYSeriesCollection loads = new XYSeriesCollection();
         XYLineAndShapeRenderer loadR = steps();
         Color[] slotColors = {new Color(31, 119, 180), new Color(44, 160, 44), new Color(255, 127, 14), new Color(148, 103, 189)};
-        for (int s = 0; s < 4; s++) addPresent(loads, loadR, track("slot " + s, Counters.CORE_LOAD0 + s, 1), slotColors[s], solid());
+        for (int s = 0; s < 4; s++) addPresent(loads, loadR, track("slot " + s, Counters.coreLoad(s), 1), slotColors[s], solid());
         NumberAxis pct = percentAxis("slot load %", 105);
         XYPlot loadPlot = new XYPlot(loads, null, pct, loadR);
 
-        // Their sum, against the CPU-heavy rule's 270 and the load window's 360.
+        // Their sum, against the CPU-heavy rule's sum and the load window's hit.
         XYSeriesCollection sums = new XYSeriesCollection();
         XYLineAndShapeRenderer sumR = steps();
         addPresent(sums, sumR, track("sum_load", Counters.SUM_LOAD, 1), new Color(31, 119, 180), solid());
         XYPlot sumPlot = new XYPlot(sums, null, percentAxis("sum load %", 410), sumR);
-        threshold(sumPlot, 0, 270, "270: CPU heavy needs more");
-        threshold(sumPlot, 0, 360, "360: a window hit");
+        int sumAbove = replay.description.decision("cpu_heavy_sum_above");
+        int hitAt = replay.description.decision("window_hit_at");
+        threshold(sumPlot, 0, sumAbove, sumAbove + ": CPU heavy needs more");
+        threshold(sumPlot, 0, hitAt, hitAt + ": a window hit");
 
         // GPU load (left) and clock (right), against saturation and the clock floor.
         int saturation = replay.header.platform.gpuSaturation();
@@ -192,7 +210,7 @@ public final class Timeline {
         long highest = 0;
         for (int tick = from; tick <= to; tick++) {
             limit = Math.max(limit, Math.max(t.get(tick, Counters.TRIGGER_LIMIT), t.get(tick, Counters.GPU_HEAVY_LIMIT)));
-            for (int c : new int[] {Counters.CPU_STREAK, Counters.GPU_STREAK, Counters.WINDOW_HITS}) {
+            for (String c : new String[] {Counters.CPU_STREAK, Counters.GPU_STREAK, Counters.WINDOW_HITS}) {
                 highest = Math.max(highest, t.get(tick, c));
             }
         }
@@ -214,7 +232,8 @@ public final class Timeline {
             streakPlot.setRangeAxis(1, acc);
             points(streakPlot, 1, evals, new Color(44, 160, 44), diamond());
             streakPlot.mapDatasetToRangeAxis(1, 1);
-            threshold(streakPlot, 1, 25, "25: the window holds (later evaluations)");
+            int holdAt = replay.description.decision("hold_at");
+            threshold(streakPlot, 1, holdAt, holdAt + ": the window holds (later evaluations)");
         }
 
         NumberAxis time = new NumberAxis(timed ? "time (s)" : "tick");
@@ -227,7 +246,9 @@ public final class Timeline {
         List<XYPlot> panes = List.of(loadPlot, sumPlot, gpuPlot, freqPlot, streakPlot);
         int[] weights = {3, 2, 3, 2, 3};
         for (int i = 0; i < panes.size(); i++) plot.add(panes.get(i), weights[i]);
-        if (timed) {
+        boolean even = true;  // ticks evenly spread in time: a tick axis can stand beside the seconds
+        for (int tick = from + 1; tick <= to && even; tick++) even = Double.isNaN(axis.gapAt(tick));
+        if (timed && even) {
             // Ticks as the secondary label, along the top of the first pane.
             NumberAxis tickAxis = new NumberAxis("tick");
             tickAxis.setRange(from, to + 1);

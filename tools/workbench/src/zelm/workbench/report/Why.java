@@ -30,6 +30,11 @@ final class Why {
         this.t = res.counters;
     }
 
+    /** A fixed number of the decision, as the replayed library describes it. */
+    private int decision(String key) {
+        return replay.description.decision(key);
+    }
+
     /** A duration for a person: 45 s, 4 min 10 s, 2 h 3 min 10 s; fractions of a second below a minute only. */
     static String duration(long ms) {
         if (ms < 60_000) return ms % 1000 == 0 ? ms / 1000 + " s" : String.format("%.1f s", ms / 1000.0);
@@ -133,9 +138,9 @@ final class Why {
                 long count = t.get(tick, Counters.EVAL_COUNT);
                 long acc = t.get(tick, Counters.FLUENCE_ACC);
                 if (firstEvaluation(tick)) {
-                    return "first evaluation of the window: " + count + " fully loaded ticks, not above 9";
+                    return "first evaluation of the window: " + count + " fully loaded ticks, not above " + decision("first_eval_above");
                 }
-                return "evaluation: " + count + " fully loaded ticks, accumulator " + acc + " < 25";
+                return "evaluation: " + count + " fully loaded ticks, accumulator " + acc + " < " + decision("hold_at");
             }
             default:
                 return "";
@@ -216,7 +221,7 @@ final class Why {
         }
         String s = "GPU streak reached " + maxStreak + " of gpu_heavy_limit " + limit
             + (maxStreakTick > 0 ? " (tick " + maxStreakTick + ")" : "")
-            + (replay.header.platform.isKgsl() ? "; a load of 49 % or less restarts it"
+            + (replay.header.platform.gpuIdle() != null ? "; a load of " + replay.header.platform.gpuIdle() + " % or less restarts it"
                                                : "; a tick below " + saturation + " % or below the floor restarts it");
         if (below > 0) s += "; " + below + " of " + saturated + " saturated ticks were below the floor " + floor + " MHz";
         return s;
@@ -267,14 +272,14 @@ final class Why {
             long sum = t.get(tick, Counters.SUM_LOAD);
             long freq = t.get(tick, Counters.CPU_FREQ);
             maxMax = Math.max(maxMax, max);
-            if (max == 100) {
+            if (max == decision("full_load")) {
                 full++;
-                if (sum <= 270) lowSum++;
+                if (sum <= decision("cpu_heavy_sum_above")) lowSum++;
                 if (freq <= heavyFreq) lowFreq++;
                 if (Integer.toUnsignedLong((int) t.get(tick, Counters.ACTIVE_CORES)) <= heavyCores) fewCores++;
             }
             if (freq < windowFloor) belowWindowFloor++;
-            else if (sum >= 360) highSum++;
+            else if (sum >= decision("window_hit_at")) highSum++;
         }
         if (triggered > 0) {
             out.add("why no LOAD_HEAVY: the CPU streak or the window hits exceeded trigger_limit " + limit + " on "
@@ -285,16 +290,16 @@ final class Why {
                 + (maxStreakTick > 0 ? " (tick " + maxStreakTick + ")" : "") + ", window hits " + maxHits
                 + (maxHitsTick > 0 ? " (tick " + maxHitsTick + ")" : "") + "; a window opens when either exceeds it");
         if (full == 0) {
-            out.add("    the streak: no core reached 100 % (highest max_load " + maxMax + " %)");
+            out.add("    the streak: no core reached " + decision("full_load") + " % (highest max_load " + maxMax + " %)");
         } else {
             List<String> broke = new ArrayList<>();
-            if (lowSum > 0) broke.add(lowSum + " with sum_load 270 or less");
+            if (lowSum > 0) broke.add(lowSum + " with sum_load " + decision("cpu_heavy_sum_above") + " or less");
             if (lowFreq > 0) broke.add(lowFreq + " at cpu_freq " + heavyFreq + " kHz or less");
             if (fewCores > 0) broke.add(fewCores + " with " + heavyCores + " active CPUs or fewer");
-            out.add("    the streak: of " + full + " ticks with a core at 100 %, "
+            out.add("    the streak: of " + full + " ticks with a core at " + decision("full_load") + " %, "
                     + (broke.isEmpty() ? "none failed another condition" : String.join(", ", broke)));
         }
-        out.add("    the window: " + highSum + " ticks summed 360 % or more at or above the window floor " + windowFloor
+        out.add("    the window: " + highSum + " ticks summed " + decision("window_hit_at") + " % or more at or above the window floor " + windowFloor
                 + " kHz" + (belowWindowFloor > 0 ? "; " + belowWindowFloor + " ticks ran below it" : ""));
         return out;
     }

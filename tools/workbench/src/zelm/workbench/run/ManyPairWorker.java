@@ -10,6 +10,7 @@ import java.nio.file.Path;
 import java.util.concurrent.BlockingQueue;
 import java.util.concurrent.LinkedBlockingQueue;
 
+import zelm.workbench.trace.Counters;
 import zelm.workbench.trace.Limits;
 
 /**
@@ -33,8 +34,9 @@ import zelm.workbench.trace.Limits;
  * JVM of its own.
  *
  * Standard input is both the tool's lifeline and its orders: one line per
- * pair, fields separated by tabs (TRACE, RESULT, the trigger and GPU-heavy
- * limits or "-", the counter file or "-"), and "end" when there are no more.
+ * pair, fields separated by tabs (TRACE, RESULT, the library's counter
+ * names as one word (Counters.word), the trigger and GPU-heavy limits or
+ * "-", the counter file or "-"), and "end" when there are no more.
  * Input that closes without "end" means the tool is gone: the worker halts
  * at once, mid-pair or not. After each pair the worker counts it in the
  * heartbeat, its result file closed and its output flushed.
@@ -67,8 +69,9 @@ public final class ManyPairWorker {
         String order;
         while (!(order = orders.take()).equals(END)) {
             String[] f = order.split("\t", -1);
-            Limits param = f[2].equals("-") ? null : new Limits(Integer.parseInt(f[2]), Integer.parseInt(f[3]));
-            Path counters = f[4].equals("-") ? null : Path.of(f[4]);
+            Counters named = Counters.ofWord(f[2]);
+            Limits param = f[3].equals("-") ? null : new Limits(Integer.parseInt(f[3]), Integer.parseInt(f[4]));
+            Path counters = f[5].equals("-") ? null : Path.of(f[5]);
             Path copy = work.resolve("lib-" + done + ".so");
             Files.copy(library, copy);
             WorkDir.delete(root);
@@ -77,7 +80,8 @@ public final class ManyPairWorker {
                 // Lets the workbench's own tests see that a JNI warning fails a pair.
                 System.out.println("WARNING in native method: selftest of the JNI warning check");
             }
-            new ReplayWorker(root).run(Path.of(f[0]), copy.toString(), Path.of(f[1]), heartbeat, param, counters, hangTick);
+            new ReplayWorker(root).run(Path.of(f[0]), copy.toString(), Path.of(f[1]), heartbeat, named, param, counters,
+                                     hangTick);
             WorkDir.delete(root);
             System.out.flush();
             System.err.flush();

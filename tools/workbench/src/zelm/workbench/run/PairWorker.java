@@ -28,6 +28,7 @@ public final class PairWorker implements AutoCloseable {
     public static final int MAX_PAIRS = 128;
 
     private final Worker worker;
+    private final String library;
     private final Heartbeat heartbeat;
     private final Path dir;
     private final Path log;
@@ -35,8 +36,9 @@ public final class PairWorker implements AutoCloseable {
     private int sent;
     private boolean dead;
 
-    private PairWorker(Worker worker, Heartbeat heartbeat, Path dir, Path log, int maxPairs) {
+    private PairWorker(Worker worker, String library, Heartbeat heartbeat, Path dir, Path log, int maxPairs) {
         this.worker = worker;
+        this.library = library;
         this.heartbeat = heartbeat;
         this.dir = dir;
         this.log = log;
@@ -63,7 +65,7 @@ public final class PairWorker implements AutoCloseable {
             hb[0] = Heartbeat.open(beat);
             return Worker.start(cmd, Map.of("ZELM_ROOT", root.toString()), log);
         });
-        return new PairWorker(w, hb[0], dir, log, Math.max(1, Math.min(maxPairs, MAX_PAIRS)));
+        return new PairWorker(w, library, hb[0], dir, log, Math.max(1, Math.min(maxPairs, MAX_PAIRS)));
     }
 
     /** Whether the worker can take another pair. */
@@ -83,6 +85,7 @@ public final class PairWorker implements AutoCloseable {
         Path counterFile = pairDir.resolve("counters");
         res.log = pairDir.resolve("replay.log");
         String order = String.join("\t", field(r.workerInput().toString()), field(result.toString()),
+                                   field(Replay.counters(library).word()),
                                    param == null ? "-" : Integer.toString(param.triggerLimit()),
                                    param == null ? "-" : Integer.toString(param.gpuHeavyLimit()),
                                    r.keepCounters ? field(counterFile.toString()) : "-");
@@ -122,7 +125,7 @@ public final class PairWorker implements AutoCloseable {
         }
         copyLog(from, res.log);
         if (dead) WorkDir.delete(dir.resolve("root"));
-        return r.finish(res, exit, stuck, result, counterFile);
+        return r.finish(res, library, exit, stuck, result, counterFile);
     }
 
     /** A field of an order: the worker splits its lines at tabs. */

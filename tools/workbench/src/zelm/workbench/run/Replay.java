@@ -17,6 +17,8 @@ import zelm.workbench.files.InputFile;
 import zelm.workbench.files.LineInput;
 import zelm.workbench.files.Space;
 import zelm.workbench.trace.CounterTable;
+import zelm.workbench.trace.Counters;
+import zelm.workbench.trace.Description;
 import zelm.workbench.trace.Limits;
 import zelm.workbench.trace.PreparedTrace;
 import zelm.workbench.trace.Scenario;
@@ -36,6 +38,8 @@ public final class Replay {
     };
 
     public final String name;
+    /** The library whose platforms and nodes the trace was checked against. */
+    public final Description description;
     public final Path trace;  // the trace file the replaying JVM reads
     /** What the replaying JVM reads instead, when set: the trace's prepared form (PreparedTrace). */
     Path workerInput;
@@ -49,13 +53,24 @@ public final class Replay {
     /** What looks wrong in the input without making it unusable (a cut recording, time going back). */
     public final List<String> warnings = new ArrayList<>();
 
-    private Replay(String name, Path trace, Trace.Header header, int ticks, boolean keepCounters, long[] timesMs) {
+    private Replay(String name, Description description, Path trace, Trace.Header header, int ticks, boolean keepCounters,
+                   long[] timesMs) {
         this.name = name;
+        this.description = description;
         this.trace = trace;
         this.header = header;
         this.ticks = ticks;
         this.keepCounters = keepCounters;
         this.timesMs = timesMs;
+    }
+
+    /**
+     * What was captured elsewhere (a device's own trace counters), in the shape
+     * a replay is reported in: its name, header and each tick's time. Nothing
+     * here replays it; its result is made by whoever read it.
+     */
+    public static Replay of(String name, Description description, Trace.Header header, long[] timesMs) {
+        return new Replay(name, description, null, header, timesMs.length, true, timesMs.clone());
     }
 
     /** The time the trace gives a tick (from 1), in ms since the first; -1 where it gives none. */
@@ -74,36 +89,38 @@ public final class Replay {
      * Reads a trace or scenario through once, checking all of it before any
      * replay starts; a scenario is generated into {@code work} first. With
      * {@code counters} every replay keeps the library's counters of each tick
-     * in its result, for the CSV, the summary, the plot and trace.json.
+     * in its result, for the CSV, the summary, the plot and trace.json. The
+     * platforms and nodes are those of the library {@code d} describes.
      */
-    public static Replay prepare(String name, Path work, boolean counters, int loopTo) throws BadInput, IOException {
-        return prepare(name, work, counters, loopTo, false);
+    public static Replay prepare(Description d, String name, Path work, boolean counters, int loopTo)
+            throws BadInput, IOException {
+        return prepare(d, name, work, counters, loopTo, false);
     }
 
     /**
-     * As {@link #prepare(String, Path, boolean, int)}; with {@code forWorkers}
+     * As {@link #prepare(Description, String, Path, boolean, int)}; with {@code forWorkers}
      * the same pass also writes the trace's prepared form into {@code work}
      * for the replaying JVMs (PreparedTrace), where it fits: they then lay
      * each tick without parsing and checking the text again. Where it would
      * not fit in the work directory they read the text trace.
      */
-    public static Replay prepare(String name, Path work, boolean counters, int loopTo, boolean forWorkers)
+    public static Replay prepare(Description d, String name, Path work, boolean counters, int loopTo, boolean forWorkers)
             throws BadInput, IOException {
-        return prepare(name, InputFile.resolve(name, work), work, counters, loopTo, forWorkers);
+        return prepare(d, name, InputFile.resolve(name, work), work, counters, loopTo, forWorkers);
     }
 
     /**
-     * As {@link #prepare(String, Path, boolean, int, boolean)}, for the
-     * readable file FILE that stands for the input NAME (a corpus's trace
-     * kept in a sweep's shared folder, scored under the name it was given).
+     * As {@link #prepare(Description, String, Path, boolean, int, boolean)},
+     * for the readable file FILE that stands for the input NAME (a corpus's
+     * trace kept in a sweep's shared folder, scored under the name it was given).
      */
-    public static Replay prepare(String name, Path file, Path work, boolean counters, int loopTo, boolean forWorkers)
-            throws BadInput, IOException {
+    public static Replay prepare(Description d, String name, Path file, Path work, boolean counters, int loopTo,
+                                 boolean forWorkers) throws BadInput, IOException {
         Path trace = file;
         String first = LineInput.firstLine(file, name);
         boolean scenario = first.startsWith(Scenario.MAGIC);
         if (scenario) {
-            SyntheticDevice device = new SyntheticDevice(ScenarioParser.parse(file, name));
+            SyntheticDevice device = new SyntheticDevice(ScenarioParser.parse(file, name, d));
             Space.ensureWork(work, device.estimateBytes(loopTo), name, "its trace of " + device.ticks(loopTo) + " ticks");
             trace = work.resolve("generated.trace");
             try (OutputStream out = new BufferedOutputStream(Files.newOutputStream(trace), 1 << 16)) {
@@ -116,7 +133,7 @@ public final class Replay {
         // Lets the workbench's own tests see a replay without room for the prepared form.
         String room = System.getenv("ZELM_WORKBENCH_SELFTEST_PREPARED_ROOM");
         long limit = forWorkers ? (room != null ? Long.parseLong(room) : Space.available(work)) : 0;
-        try (TraceReader r = new TraceReader(trace, scenario ? name + " (generated)" : name);
+        try (TraceReader r = new TraceReader(trace, scenario ? name + " (generated)" : name, d);
              PreparedTrace.Writer prepared = forWorkers ? new PreparedTrace.Writer(preparedFile, limit) : null) {
             Trace.Header h = r.header();
             if (prepared != null) prepared.header(h);
@@ -129,7 +146,7 @@ public final class Replay {
                 if (t.number > times.length) times = java.util.Arrays.copyOf(times, times.length * 2);
                 times[t.number - 1] = t.timeMs;
             }
-            Replay p = new Replay(name, trace, h, r.ticksRead(), counters,
+            Replay p = new Replay(name, d, trace, h, r.ticksRead(), counters,
                                   java.util.Arrays.copyOf(times, r.ticksRead()));
             if (prepared != null && prepared.finish()) p.workerInput = preparedFile;
             p.expected.putAll(expected);
@@ -142,16 +159,18 @@ public final class Replay {
     /**
      * A trace checked and prepared elsewhere (by the tool that laid out a
      * sweep's shared folder), for replays only: TRACE is its text form (for
-     * messages about a tick), PREPARED (or null) what the replaying JVMs read.
+     * messages about a tick), PREPARED (or null) what the replaying JVMs read,
+     * both checked against the library {@code d} describes.
      */
-    public static Replay checked(String name, Path trace, Path prepared, int ticks) throws BadInput, IOException {
+    public static Replay checked(Description d, String name, Path trace, Path prepared, int ticks)
+            throws BadInput, IOException {
         Trace.Header h;
-        try (TickSource in = TickSource.open(prepared != null ? prepared : trace)) {
+        try (TickSource in = TickSource.open(prepared != null ? prepared : trace, d)) {
             h = in.header();
         }
         long[] times = new long[ticks];
         java.util.Arrays.fill(times, -1);
-        Replay p = new Replay(name, trace, h, ticks, false, times);
+        Replay p = new Replay(name, d, trace, h, ticks, false, times);
         p.workerInput = prepared;
         return p;
     }
@@ -238,7 +257,7 @@ public final class Replay {
         } finally {
             WorkDir.delete(root);
         }
-        return finish(res, exit, stuck, result, counterFile);
+        return finish(res, library, exit, stuck, result, counterFile);
     }
 
     /**
@@ -271,13 +290,17 @@ public final class Replay {
         return workerInput != null ? workerInput : trace;
     }
 
-    /** What one replay of this trace needs to be told: its input, library, result, heartbeat, setting, counters. */
-    List<String> pairArgs(String library, Path result, Path beat, Limits param, Path counterFile) {
+    /**
+     * What one replay of this trace needs to be told: its input, library,
+     * result, heartbeat, the library's counter names, setting, counters.
+     */
+    List<String> pairArgs(String library, Path result, Path beat, Limits param, Path counterFile) throws IOException {
         List<String> cmd = new ArrayList<>();
         cmd.add(workerInput().toString());
         cmd.add(library);
         cmd.add(result.toString());
         cmd.add(beat.toString());
+        cmd.add(counters(library).word());
         if (param != null) {
             cmd.add("--param");
             cmd.add(Integer.toString(param.triggerLimit()));
@@ -291,11 +314,12 @@ public final class Replay {
     }
 
     /**
-     * The result of a replay that has ended: its reports file RESULT and its
-     * log (res.log), the worker's exit status EXIT (0 for a worker that lives
-     * on after it), and STUCK, the tick past its deadline (-1: none).
+     * The result of a replay with LIBRARY that has ended: its reports file
+     * RESULT and its log (res.log), the worker's exit status EXIT (0 for a
+     * worker that lives on after it), and STUCK, the tick past its deadline
+     * (-1: none).
      */
-    Result finish(Result res, int exit, int stuck, Path result, Path counterFile) throws IOException {
+    Result finish(Result res, String library, int exit, int stuck, Path result, Path counterFile) throws IOException {
         if (stuck >= 0) {
             res.failure = stuck == 0
                 ? "the replaying JVM did not reach tick 1 within " + seconds(Math.max(START_DEADLINE_MS, tickDeadlineMs))
@@ -348,7 +372,7 @@ public final class Replay {
             res.failure = counterFault;
         }
         if (res.failure == null && keepCounters) {
-            res.counters = readCounters(counterFile, res.ticks);
+            res.counters = readCounters(counterFile, res.ticks, counters(library));
             if (res.counters.ticks() != res.ticks) {
                 res.failure = "counters for " + res.counters.ticks() + " of " + res.ticks + " ticks";
             }
@@ -367,7 +391,7 @@ public final class Replay {
 
     /** The nodes a tick gives, and how, for a message about that tick. */
     String nodeSet(int number) {
-        try (TraceReader r = new TraceReader(trace, name)) {
+        try (TraceReader r = new TraceReader(trace, name, description)) {
             Trace.Tick t;
             while ((t = r.next()) != null) {
                 if (t.number != number) continue;
@@ -395,12 +419,30 @@ public final class Replay {
         return all.subList(Math.max(0, all.size() - n), all.size());
     }
 
-    private static CounterTable readCounters(Path file, int ticks) throws IOException {
-        CounterTable table = new CounterTable(ticks);
+    private static CounterTable readCounters(Path file, int ticks, Counters counters) throws IOException {
+        CounterTable table = new CounterTable(counters, ticks);
         try (java.io.BufferedReader in = Files.newBufferedReader(file, StandardCharsets.US_ASCII)) {
             String line;
-            while ((line = in.readLine()) != null) table.add(TickCounters.parse(line));
+            while ((line = in.readLine()) != null) table.add(TickCounters.parse(line, counters.count()));
         }
         return table;
+    }
+
+    private static final Map<String, Counters> COUNTERS = new java.util.concurrent.ConcurrentHashMap<>();
+
+    /**
+     * The counters of a library, in the columns its replaying JVM writes them
+     * (it reads the same description); read once per library and process.
+     */
+    static Counters counters(String library) throws IOException {
+        Counters c = COUNTERS.get(library);
+        if (c != null) return c;
+        try {
+            c = Counters.of(Description.read(Path.of(library)));
+        } catch (BadInput e) {
+            throw new IOException(e.getMessage(), e);
+        }
+        COUNTERS.putIfAbsent(library, c);
+        return c;
     }
 }

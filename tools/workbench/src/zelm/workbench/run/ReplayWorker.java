@@ -32,7 +32,7 @@ import zelm.workbench.trace.Trace;
  * It stores the number of the tick it is on in HEARTBEAT (see Heartbeat),
  * and ends as soon as the tool's end of its standard input closes.
  *
- * Usage: ReplayWorker TRACE LIBRARY RESULT HEARTBEAT [--param T G] [--counters FILE]
+ * Usage: ReplayWorker TRACE LIBRARY RESULT HEARTBEAT COUNTER_NAMES [--param T G] [--counters FILE]
  */
 public final class ReplayWorker {
     private final FixtureRoot root;
@@ -43,13 +43,15 @@ public final class ReplayWorker {
 
     public static void main(String[] args) throws Exception {
         Worker.watchLifeline();
-        if (args.length < 4) {
-            System.err.println("usage: ReplayWorker TRACE LIBRARY RESULT HEARTBEAT [--param T G] [--counters FILE]");
+        if (args.length < 5) {
+            System.err.println("usage: ReplayWorker TRACE LIBRARY RESULT HEARTBEAT COUNTER_NAMES [--param T G] [--counters FILE]");
             System.exit(2);
         }
+        // The library's counters, as the tool read them from its description (Counters.word).
+        Counters named = Counters.ofWord(args[4]);
         Limits param = null;
         Path counters = null;
-        for (int i = 4; i < args.length; i++) {
+        for (int i = 5; i < args.length; i++) {
             if (args[i].equals("--param")) {
                 param = new Limits(Integer.parseInt(args[i + 1]), Integer.parseInt(args[i + 2]));
                 i += 2;
@@ -66,7 +68,7 @@ public final class ReplayWorker {
             System.out.println("WARNING in native method: selftest of the JNI warning check");
         }
         new ReplayWorker(Path.of(rootEnv)).run(Path.of(args[0]), args[1], Path.of(args[2]), Heartbeat.open(Path.of(args[3])),
-                                               param, counters, hangTick());
+                                               named, param, counters, hangTick());
         Worker.releaseLifeline();
     }
 
@@ -138,9 +140,9 @@ public final class ReplayWorker {
         }
     }
 
-    void run(Path tracePath, String library, Path resultPath, Heartbeat heartbeat, Limits param, Path countersPath,
-                     int hangTick) throws Exception {
-        try (TickSource trace = TickSource.open(tracePath);
+    void run(Path tracePath, String library, Path resultPath, Heartbeat heartbeat, Counters named,
+             Limits param, Path countersPath, int hangTick) throws Exception {
+        try (TickSource trace = TickSource.open(tracePath, Path.of(library));
              BufferedWriter result = Files.newBufferedWriter(resultPath, StandardCharsets.US_ASCII);
              BufferedWriter counters = countersPath == null ? null
                  : Files.newBufferedWriter(countersPath, StandardCharsets.US_ASCII)) {
@@ -151,7 +153,7 @@ public final class ReplayWorker {
             String copy = System.getenv("ZELM_WORKBENCH_SELFTEST_MARKER_COPY");
             MarkerDrain marker = new MarkerDrain(root.traceMarker(), copy == null ? null
                 : new java.io.BufferedOutputStream(Files.newOutputStream(Path.of(copy))));
-            Counters.Parser parser = new Counters.Parser();
+            Counters.Parser parser = named.parser();
             CounterLines sink = new CounterLines(counters);
 
             System.load(library);

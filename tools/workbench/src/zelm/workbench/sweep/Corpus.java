@@ -7,19 +7,21 @@ import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
 
+import zelm.workbench.capture.CaptureWorkload;
 import zelm.workbench.files.BadInput;
+import zelm.workbench.trace.Description;
 import zelm.workbench.run.Replay;
 import zelm.workbench.trace.PreparedTrace;
 
 /**
  * The workloads of a corpus sweep: the inputs named, a folder standing for
- * its traces and scenarios (*.scn, *.trace, *.trace.gz, *.gz; not its
+ * its traces, scenarios and captures (*.scn, *.trace, *.trace.gz, *.gz, *.capture; not its
  * subfolders), each read, checked and prepared once for all its replays.
  */
 public final class Corpus {
     /** One workload, ready for its replays. */
     public static final class Workload {
-        final String name;
+        public final String name;
         public final Replay replay;
         public final PreparedTrace.Facts facts;
 
@@ -46,10 +48,12 @@ public final class Corpus {
                 for (Path f : d) {
                     String n = f.getFileName().toString();
                     if (!Files.isRegularFile(f) || n.startsWith(".")) continue;
-                    if (n.endsWith(".scn") || n.endsWith(".trace") || n.endsWith(".gz")) found.add(f.toString());
+                    if (n.endsWith(".scn") || n.endsWith(".trace") || n.endsWith(".gz") || n.endsWith(".capture")) {
+                        found.add(f.toString());
+                    }
                 }
             }
-            if (found.isEmpty()) throw new BadInput(op, 0, "holds no trace or scenario (*.scn, *.trace, *.trace.gz)");
+            if (found.isEmpty()) throw new BadInput(op, 0, "holds no trace, scenario or capture (*.scn, *.trace, *.trace.gz, *.capture)");
             found.sort(null);
             out.addAll(found);
         }
@@ -61,9 +65,11 @@ public final class Corpus {
      * writes its prepared form into DIR; an input without labels cannot be
      * scored and is bad input.
      */
-    public static Workload prepare(String name, Path dir, List<String> warnings) throws BadInput, IOException {
+    public static Workload prepare(Description d, String name, Path dir, List<String> warnings) throws BadInput, IOException {
         Files.createDirectories(dir);
-        Replay r = Replay.prepare(name, dir, false, 0, true);
+        // A capture's pairs are re-decided: its inputs laid out as a trace, replayed with each setting.
+        String input = CaptureWorkload.is(name, dir) ? CaptureWorkload.trace(d, name, dir).toString() : name;
+        Replay r = Replay.prepare(d, input, dir, false, 0, true);
         for (String w : r.warnings) warnings.add("zelm: warning: " + w);
         return workload(name, r);
     }
@@ -73,9 +79,9 @@ public final class Corpus {
      * in a sweep's shared folder), for scoring its pairs: the same facts as
      * {@link #prepare} gave, with no prepared form written.
      */
-    public static Workload reload(String name, Path file, Path dir) throws BadInput, IOException {
+    public static Workload reload(Description d, String name, Path file, Path dir) throws BadInput, IOException {
         Files.createDirectories(dir);
-        return workload(name, Replay.prepare(name, file, dir, false, 0, false));
+        return workload(name, Replay.prepare(d, name, file, dir, false, 0, false));
     }
 
     private static Workload workload(String name, Replay r) throws BadInput {

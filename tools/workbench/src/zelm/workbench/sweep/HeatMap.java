@@ -70,7 +70,7 @@ public final class HeatMap {
     }
 
     public static void draw(OutputStream out, List<Integer> triggers, List<Integer> gpus, List<Score.Setting> settings,
-                     Score.Setting best, int workloads) throws IOException {
+                     Score.Setting best, Limits libraryDefaults, int workloads) throws IOException {
         DefaultXYZDataset data = new DefaultXYZDataset();
         int n = settings.size();
         double[][] xyz = new double[3][n];
@@ -112,7 +112,7 @@ public final class HeatMap {
             plot.addAnnotation(t);
         }
         Score.Setting defaults = null;
-        for (Score.Setting s : settings) if (s.is(Limits.LIBRARY_DEFAULTS)) defaults = s;
+        for (Score.Setting s : settings) if (s.is(libraryDefaults)) defaults = s;
         // The names sit inside their cells: "defaults" at the foot, "best" at the head.
         if (defaults != null) mark(plot, triggers, gpus, defaults, DEFAULTS, "defaults", TextAnchor.BOTTOM_CENTER, -0.40);
         if (best != null) mark(plot, triggers, gpus, best, BEST, best == defaults ? "best = defaults" : "best",
@@ -122,7 +122,7 @@ public final class HeatMap {
                                           new Font(Font.SANS_SERIF, Font.BOLD, 15), plot, false);
         chart.setBackgroundPaint(Color.WHITE);
         String sub = workloads + " workloads, " + n + " settings; best: " + describe(best)
-                     + "; defaults (3, 5): " + (defaults == null ? "not in the grid" : fmt(defaults.score()) + " %");
+                     + "; defaults (" + libraryDefaults.triggerLimit() + ", " + libraryDefaults.gpuHeavyLimit() + "): " + (defaults == null ? "not in the grid" : fmt(defaults.score()) + " %");
         chart.addSubtitle(new TextTitle(sub, new Font(Font.SANS_SERIF, Font.PLAIN, 12)));
 
         NumberAxis legendAxis = new NumberAxis("score %");

@@ -16,11 +16,15 @@ import zelm.workbench.trace.Limits;
  * Nothing is written.
  */
 public final class OutputWarmUp implements Runnable {
-    private OutputWarmUp() {}
+    private final Limits defaults;
 
-    /** Starts the warm-up on a daemon thread. */
-    public static void start() {
-        Thread t = new Thread(new OutputWarmUp(), "zelm-output-warm-up");
+    private OutputWarmUp(Limits defaults) {
+        this.defaults = defaults;
+    }
+
+    /** Starts the warm-up on a daemon thread, with DEFAULTS, the library's, as the one setting drawn. */
+    public static void start(Limits defaults) {
+        Thread t = new Thread(new OutputWarmUp(defaults), "zelm-output-warm-up");
         t.setDaemon(true);
         t.setPriority(Thread.MIN_PRIORITY);
         t.start();
@@ -29,10 +33,10 @@ public final class OutputWarmUp implements Runnable {
     @Override
     public void run() {
         try {
-            Limits l = Limits.LIBRARY_DEFAULTS;
+            Limits l = defaults;
             Score.Setting s = Score.setting(l, List.of(Score.failed()));
             HeatMap.draw(OutputStream.nullOutputStream(), List.of(l.triggerLimit()), List.of(l.gpuHeavyLimit()), List.of(s),
-                         s, 1);
+                         s, l, 1);
             new ObjectMapper().writeValue(OutputStream.nullOutputStream(), Map.of("setting", s));
         } catch (Exception | LinkageError e) {
             // only a head start: the outputs are made as they would be without it

@@ -137,15 +137,16 @@ public final class Score {
     /**
      * The best setting: the most workloads right; then the fewest false
      * reports (windows and GPU_HEAVY), the least false heavy time, the fewest
-     * misses, the shortest mean delays; then the one nearest the defaults.
+     * misses, the shortest mean delays; then the one nearest DEFAULTS, the
+     * library's own.
      */
-    public static Setting best(List<Setting> all) {
+    public static Setting best(List<Setting> all, Limits defaults) {
         Setting best = null;
-        for (Setting s : all) if (best == null || better(s, best)) best = s;
+        for (Setting s : all) if (best == null || better(s, best, defaults)) best = s;
         return best;
     }
 
-    private static boolean better(Setting a, Setting b) {
+    private static boolean better(Setting a, Setting b, Limits defaults) {
         if (a.right() != b.right()) return a.right() > b.right();
         int fa = a.falseHeavyWindows() + a.falseGpuHeavy();
         int fb = b.falseHeavyWindows() + b.falseGpuHeavy();
@@ -155,15 +156,14 @@ public final class Score {
         double da = delay(a);
         double db = delay(b);
         if (da != db) return da < db;
-        return distance(a) < distance(b);
+        return distance(a, defaults) < distance(b, defaults);
     }
 
     private static double delay(Setting s) {
         return (s.meanDelayLoadS() == null ? 0 : s.meanDelayLoadS()) + (s.meanDelayGpuS() == null ? 0 : s.meanDelayGpuS());
     }
 
-    private static long distance(Setting s) {
-        Limits d = Limits.LIBRARY_DEFAULTS;
+    private static long distance(Setting s, Limits d) {
         return Math.abs((long) s.triggerLimit() - d.triggerLimit()) + Math.abs((long) s.gpuHeavyLimit() - d.gpuHeavyLimit());
     }
 }

@@ -41,11 +41,11 @@ public final class ScoreTables {
         "false_heavy_windows", "false_heavy_s", "false_gpu_heavy", "misses", "delay_load_s", "delay_gpu_s",
     };
 
-    /** A row per setting, in the columns of COLUMNS; BEST is marked, as are the library's defaults. */
-    public static List<String[]> settings(List<Score.Setting> settings, Score.Setting best) {
+    /** A row per setting, in the columns of COLUMNS; BEST is marked, as are the library's DEFAULTS. */
+    public static List<String[]> settings(List<Score.Setting> settings, Score.Setting best, Limits defaults) {
         List<String[]> rows = new ArrayList<>();
         for (Score.Setting s : settings) {
-            String mark = (s.is(Limits.LIBRARY_DEFAULTS) ? "defaults" : "") + (s == best ? (s.is(Limits.LIBRARY_DEFAULTS) ? "+best" : "best") : "");
+            String mark = (s.is(defaults) ? "defaults" : "") + (s == best ? (s.is(defaults) ? "+best" : "best") : "");
             rows.add(new String[] {
                 Integer.toString(s.triggerLimit()), Integer.toString(s.gpuHeavyLimit()), Integer.toString(s.workloads()),
                 Integer.toString(s.right()), HeatMap.fmt(s.score()), Integer.toString(s.falseHeavyWindows()), seconds(s.falseHeavyS()),
@@ -63,7 +63,7 @@ public final class ScoreTables {
         for (int w = 0; w < workloads.size(); w++) {
             for (int s = 0; s < grid.size(); s++) {
                 Score.Pair p = scored[w][s];
-                String name = csvText(workloads.get(w).replay.name);
+                String name = csvText(workloads.get(w).name);
                 String t = Integer.toString(grid.get(s).triggerLimit());
                 String g = Integer.toString(grid.get(s).gpuHeavyLimit());
                 if (p.failed()) {

@@ -19,8 +19,12 @@ import zelm.workbench.trace.Limits;
 public final class ScoresJson {
     private ScoresJson() {}
 
-    /** Writes the sweep's document: TOOL (its version), the library, the grid, the workloads, settings and pairs. */
-    public static void write(OutputStream o, String tool, String library, List<Integer> triggers, List<Integer> gpus,
+    /**
+     * Writes the sweep's document: TOOL (its version), the library and its
+     * DEFAULTS, the grid, the workloads, settings and pairs.
+     */
+    public static void write(OutputStream o, String tool, String library, Limits defaults, List<Integer> triggers,
+                             List<Integer> gpus,
                              List<Corpus.Workload> workloads, List<Limits> grid, List<Score.Setting> settings,
                              Score.Setting best, Score.Pair[][] scored, String[][] failures) throws IOException {
         Map<String, Object> doc = new LinkedHashMap<>();
@@ -30,12 +34,12 @@ public final class ScoresJson {
         grid2.put("trigger_limit", triggers);
         grid2.put("gpu_heavy_limit", gpus);
         doc.put("grid", grid2);
-        doc.put("defaults", Limits.LIBRARY_DEFAULTS);
+        doc.put("defaults", defaults);
         doc.put("best", new Limits(best.triggerLimit(), best.gpuHeavyLimit()));
         List<Map<String, Object>> wl = new ArrayList<>();
         for (Corpus.Workload w : workloads) {
             Map<String, Object> m = new LinkedHashMap<>();
-            m.put("name", w.replay.name);
+            m.put("name", w.name);
             m.put("ticks", w.replay.ticks);
             m.put("labels", w.facts.labels.lines());
             wl.add(m);
@@ -46,7 +50,7 @@ public final class ScoresJson {
         for (int w = 0; w < workloads.size(); w++) {
             for (int s = 0; s < grid.size(); s++) {
                 Map<String, Object> m = new LinkedHashMap<>();
-                m.put("workload", workloads.get(w).replay.name);
+                m.put("workload", workloads.get(w).name);
                 m.put("trigger_limit", grid.get(s).triggerLimit());
                 m.put("gpu_heavy_limit", grid.get(s).gpuHeavyLimit());
                 m.put("failure", failures[w][s]);

@@ -105,7 +105,7 @@ public final class SharedFolder {
         for (int w = 0; w < workloads.size(); w++) {
             Corpus.Workload wl = workloads.get(w);
             Workload entry = new Workload();
-            entry.name = wl.replay.name;
+            entry.name = wl.name;
             entry.ticks = wl.replay.ticks;
             entry.trace = "traces/" + w + ".trace";
             Files.copy(wl.replay.trace, dir.resolve(entry.trace), StandardCopyOption.REPLACE_EXISTING);

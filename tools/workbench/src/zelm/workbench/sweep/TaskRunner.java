@@ -14,6 +14,7 @@ import java.util.concurrent.atomic.AtomicInteger;
 import zelm.workbench.files.BadInput;
 import zelm.workbench.run.PairWorker;
 import zelm.workbench.run.Replay;
+import zelm.workbench.trace.Description;
 
 /**
  * One task of a job array over a shared sweep folder, on its node: replays
@@ -33,6 +34,7 @@ public final class TaskRunner {
         if (task < 0 || task >= folder.tasks()) {
             throw new BadInput(folder.dir.toString(), 0, "has tasks 0 to " + (folder.tasks() - 1) + ", not " + task);
         }
+        Description d = Description.read(Path.of(folder.setup.library));
         Map<Integer, Replay> replays = new HashMap<>();
         List<PairPool.Pair> order = new ArrayList<>();
         for (SharedFolder.Line l : folder.task(task)) {
@@ -40,7 +42,7 @@ public final class TaskRunner {
             Replay r = replays.get(l.workload());
             if (r == null) {
                 SharedFolder.Workload w = folder.setup.workloads.get(l.workload());
-                r = Replay.checked(w.name, folder.dir.resolve(w.trace),
+                r = Replay.checked(d, w.name, folder.dir.resolve(w.trace),
                                    w.prepared == null ? null : folder.dir.resolve(w.prepared), w.ticks);
                 r.tickDeadlineMs = folder.setup.tickDeadlineMs;
                 replays.put(l.workload(), r);

@@ -16,13 +16,28 @@ public interface TickSource extends Closeable {
     /** The next tick, or null after the last; valid until the next call, which may refill the same object. */
     Trace.Tick next() throws BadInput, IOException;
 
-    /** Opens FILE by what it holds: a prepared trace by its magic, anything else as a trace. */
-    static TickSource open(Path file) throws BadInput, IOException {
+    /**
+     * Opens FILE by what it holds: a prepared trace by its magic (checked
+     * when it was made), anything else as a trace, checked against the
+     * description of {@code library}.
+     */
+    static TickSource open(Path file, Path library) throws BadInput, IOException {
+        if (isPrepared(file)) return new PreparedTrace.Reader(file);
+        return new TraceReader(file, file.toString(), Description.read(library));
+    }
+
+    /** As {@link #open(Path, Path)}, a trace checked against the description {@code d} already read. */
+    static TickSource open(Path file, Description d) throws BadInput, IOException {
+        if (isPrepared(file)) return new PreparedTrace.Reader(file);
+        return new TraceReader(file, file.toString(), d);
+    }
+
+    /** Whether FILE begins with a prepared trace's magic. */
+    private static boolean isPrepared(Path file) throws IOException {
         byte[] head;
         try (InputStream in = Files.newInputStream(file)) {
             head = in.readNBytes(PreparedTrace.MAGIC.length);
         }
-        if (Arrays.equals(head, PreparedTrace.MAGIC)) return new PreparedTrace.Reader(file);
-        return new TraceReader(file, file.toString());
+        return Arrays.equals(head, PreparedTrace.MAGIC);
     }
 }
