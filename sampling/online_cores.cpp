@@ -1,4 +1,5 @@
 // Online CPU count from /proc/schedstat and the CPU of the heaviest task.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -82,6 +83,51 @@ size_t skip_plain_pieces(const char* data, size_t off, size_t length, bool* last
     return off;
 }
 
+// Whether the 8 bytes from `p` hold a newline.
+bool has_newline8(const char* p) {
+    uint64_t w;
+    memcpy(&w, p, sizeof(w));
+    const uint64_t x = w ^ 0x0A0A0A0A0A0A0A0Aull;  // a zero byte where a newline is
+    return ((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) != 0;
+}
+
+// The common path's CPU line, as the kernel writes it at `data` (a line's
+// start; `avail` bytes where it lies): "cpuN" in its first piece and a
+// counter at the start of its second, neither piece ending the line. The
+// first piece's word is "cpuN", the second's a number, which does not count,
+// and from there on no piece's word can count up to the next 'c': the count
+// goes on at the start of that 'c''s line. Returns that line's offset, with
+// `*counts` telling whether the first piece counted; 0 for any other shape,
+// or where no line ends before the 'c' (or the end of what was read).
+size_t skip_cpu_line(const char* data, size_t avail, platform_kind kind, bool* counts) {
+    constexpr size_t kTwoPieces = 2 * kPieceMax;
+    static_assert(kTwoPieces == 2 + 2 * sizeof(uint64_t), "two words cover the two pieces");
+    if (avail <= kTwoPieces) return 0;
+    if (data[0] != 'c' || data[1] != 'p' || data[2] != 'u' ||
+        !node_scan::is_digit(static_cast<unsigned char>(data[3]))) {
+        return 0;
+    }
+    if (has_newline8(data + 2) || has_newline8(data + 10)) return 0;  // a shorter piece
+    const char* second = data + kPieceMax;
+#ifndef ZELM_SCAN_SELFCHECK_FAULT
+    if (!node_scan::is_digit(static_cast<unsigned char>(second[0])) &&
+        !(second[0] == ' ' && node_scan::is_digit(static_cast<unsigned char>(second[1])))) {
+        return 0;
+    }
+#else
+    // Wrong on purpose, for the self-check: a second piece of blanks is taken
+    // for a number.
+    if (!node_scan::is_digit(static_cast<unsigned char>(second[0])) && second[0] != ' ') return 0;
+#endif
+    const char* from = data + kTwoPieces;
+    const char* c = static_cast<const char*>(memchr(from, 'c', avail - kTwoPieces));
+    const char* line = c != nullptr ? c : data + avail;
+    while (line > from && line[-1] != '\n') --line;
+    if (line == from) return 0;  // no line ends first: left to the piece walk
+    *counts = word_counts(data, kind);
+    return static_cast<size_t>(line - data);
+}
+
 // The kernel lists one "cpuN ..." line per online CPU; a line longer than a
 // piece arrives in several, each scanned on its own. A piece without a word
 // keeps the word of the piece before. The count and whether the last word
@@ -117,6 +163,16 @@ int32_t scan_schedstat(line_reader* reader, platform_kind kind, bool fast) {
                 avail -= static_cast<size_t>(line - data);
                 data = line;
                 if (c == nullptr) continue;  // only whole lines were skipped
+            }
+        }
+        if (fast) {
+            bool counts;
+            const size_t next = skip_cpu_line(data, avail, kind, &counts);
+            if (next > 0) {
+                if (counts) ++count;
+                last_counts = false;
+                line_reader_skip(reader, next);
+                continue;
             }
         }
         const void* newline = memchr(data, '\n', avail);
