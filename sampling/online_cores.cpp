@@ -166,12 +166,17 @@ int32_t scan_schedstat(line_reader* reader, platform_kind kind, bool fast) {
             }
         }
         if (fast) {
+            // From CPU line to CPU line while they have the kernel's shape.
+            size_t off = 0;
+            size_t next;
             bool counts;
-            const size_t next = skip_cpu_line(data, avail, kind, &counts);
-            if (next > 0) {
+            while (count < cap && (next = skip_cpu_line(data + off, avail - off, kind, &counts)) > 0) {
                 if (counts) ++count;
+                off += next;
+            }
+            if (off > 0) {
                 last_counts = false;
-                line_reader_skip(reader, next);
+                line_reader_skip(reader, off);
                 continue;
             }
         }
