@@ -91,14 +91,28 @@ bool has_newline8(const char* p) {
     return ((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) != 0;
 }
 
+// The first "cpu" in [p, end), or a 'c' too near `end` to tell (the word may
+// go on in the next read); nullptr without either. A word that counts starts
+// with those three bytes within one piece, so a 'c' without them (a hex mask
+// such as "0c" on a domain line) changes no count.
+const char* find_cpu(const char* p, const char* end) {
+    while (p < end) {
+        const char* c = static_cast<const char*>(memchr(p, 'c', static_cast<size_t>(end - p)));
+        if (c == nullptr) return nullptr;
+        if (end - c < 3 || (c[1] == 'p' && c[2] == 'u')) return c;
+        p = c + 1;
+    }
+    return nullptr;
+}
+
 // The common path's CPU line, as the kernel writes it at `data` (a line's
 // start; `avail` bytes where it lies): "cpuN" in its first piece and a
 // counter at the start of its second, neither piece ending the line. The
 // first piece's word is "cpuN", the second's a number, which does not count,
-// and from there on no piece's word can count up to the next 'c': the count
-// goes on at the start of that 'c''s line. Returns that line's offset, with
+// and from there on no piece's word can count up to the next "cpu": the count
+// goes on at the start of that line. Returns that line's offset, with
 // `*counts` telling whether the first piece counted; 0 for any other shape,
-// or where no line ends before the 'c' (or the end of what was read).
+// or where no line ends before it (or before the end of what was read).
 size_t skip_cpu_line(const char* data, size_t avail, platform_kind kind, bool* counts) {
     constexpr size_t kTwoPieces = 2 * kPieceMax;
     static_assert(kTwoPieces == 2 + 2 * sizeof(uint64_t), "two words cover the two pieces");
@@ -120,7 +134,7 @@ size_t skip_cpu_line(const char* data, size_t avail, platform_kind kind, bool* c
     if (!node_scan::is_digit(static_cast<unsigned char>(second[0])) && second[0] != ' ') return 0;
 #endif
     const char* from = data + kTwoPieces;
-    const char* c = static_cast<const char*>(memchr(from, 'c', avail - kTwoPieces));
+    const char* c = find_cpu(from, data + avail);
     const char* line = c != nullptr ? c : data + avail;
     while (line > from && line[-1] != '\n') --line;
     if (line == from) return 0;  // no line ends first: left to the piece walk
@@ -153,8 +167,10 @@ int32_t scan_schedstat(line_reader* reader, platform_kind kind, bool fast) {
         if (!last_counts) {
             // Without a 'c' no piece of a line holds a word that counts, and a
             // piece without a word repeats the last one, which does not: go
-            // to the line of the next 'c'. `data` is always a line's start.
-            const char* c = static_cast<const char*>(memchr(data, 'c', avail));
+            // to the line of the next 'c' (on the common path, of the next
+            // "cpu"). `data` is always a line's start.
+            const char* c = fast ? find_cpu(data, data + avail)
+                                 : static_cast<const char*>(memchr(data, 'c', avail));
             const char* stop = c != nullptr ? c : data + avail;
             const char* line = stop;
             while (line > data && line[-1] != '\n') --line;

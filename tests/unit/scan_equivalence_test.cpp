@@ -579,7 +579,9 @@ std::string random_stat_like_node(std::mt19937_64& g) {
             }
             if (schedstat) {
                 for (int d = 0; d < 2; ++d) {
-                    s += "domain" + std::to_string(d) + " ff" + counters(g, 36) + "\n";
+                    // cluster masks in hex, some with a 'c' that starts no word that counts
+                    static const char* const kMasks[] = {"ff", "0f", "f0", "0c", "c0", "3c", "cc"};
+                    s += "domain" + std::to_string(d) + " " + kMasks[g() % 7] + counters(g, 36) + "\n";
                 }
             }
         }
@@ -630,6 +632,9 @@ std::vector<std::string> awkward_shapes() {
         "cpu0 1" + std::string(12, ' ') + "2 3 4 5 6 7\ndomain0 ff 1 2\ncpu1 0 0 0 0 0 0 0\n",
         "cpu0 1 2 3 4 5\ncpu1 12345 2\ncpu2 0 0 0 0 0 0 0 cpu3\ndomain0 ff\ncpu4 0 0 0 0 0 0\n",
         "cpu0 12 34 56 78\n\ncpu1 0 0 0 0 0 0 0 0\n" + std::string(9, ' ') + "\n",
+        // a 'c' that starts no "cpu", one that does after a mask, and one at the end
+        "cpu0 0 0 0 0 0 0 0\ndomain0 0c 1 2 c\ncpu1 0 0 0 0 0 0 0\ndomain0 cc cpu9\ncp",
+        "cpu2 0 0 0 0 0 0 0\ndomain0 3c 1 2\n        cpu3 5\ndomain1 c0 c\ncpu4 0 0 0 0 0 0 0\nc",
     };
 }
 
