@@ -96,13 +96,12 @@ bool has_newline8(const char* p) {
 // with those three bytes within one piece, so a 'c' without them (a hex mask
 // such as "0c" on a domain line) changes no count.
 const char* find_cpu(const char* p, const char* end) {
-    while (p < end) {
-        const char* c = static_cast<const char*>(memchr(p, 'c', static_cast<size_t>(end - p)));
-        if (c == nullptr) return nullptr;
-        if (end - c < 3 || (c[1] == 'p' && c[2] == 'u')) return c;
+    const char* c;
+    while ((c = static_cast<const char*>(memchr(p, 'c', static_cast<size_t>(end - p)))) != nullptr &&
+           end - c >= 3 && (c[1] != 'p' || c[2] != 'u')) {
         p = c + 1;
     }
-    return nullptr;
+    return c;
 }
 
 // The common path's CPU line, as the kernel writes it at `data` (a line's
