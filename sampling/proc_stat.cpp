@@ -105,6 +105,19 @@ uint64_t run_value(uint64_t t, unsigned digits) {
     return (x * 42949672960001ull) >> 32;             // 10000 abcd + efgh
 }
 
+// The index of the lowest byte of `x` (not 0) that has a bit set. Where a
+// register holds 32 bits, two 32-bit counts of trailing zeros: GCC makes a
+// 64-bit one there a call into its runtime library.
+unsigned lowest_set_byte(uint64_t x) {
+#if defined(__LP64__)
+    return static_cast<unsigned>(__builtin_ctzll(x)) / 8;
+#else
+    const uint32_t low = static_cast<uint32_t>(x);
+    if (low != 0) return static_cast<unsigned>(__builtin_ctz(low)) / 8;
+    return 4 + static_cast<unsigned>(__builtin_ctz(static_cast<uint32_t>(x >> 32))) / 8;
+#endif
+}
+
 // One "%llu" of a piece, as sscanf takes it on the piece's string. The piece
 // ends with its terminator: its newline, or a NUL after the input's last
 // piece; inside a piece a newline is only ever its last byte. `end` is where
@@ -136,7 +149,7 @@ fast_field fast_counter(const char** p, const char* end, unsigned long long* val
         // only into the bytes after it).
         const uint64_t other = (t | (t + 0x0606060606060606ull)) & 0xF0F0F0F0F0F0F0F0ull;
         if (other != 0) {
-            const unsigned digits = static_cast<unsigned>(__builtin_ctzll(other)) / 8;
+            const unsigned digits = lowest_set_byte(other);
             *value = run_value(t, digits);
             *p = s + digits;
             return FAST_VALUE;
