@@ -108,7 +108,7 @@ const char* find_cpu(const char* p, const char* end) {
 // start; `avail` bytes where it lies): "cpuN" in its first piece and a
 // counter at the start of its second, neither piece ending the line. The
 // first piece's word is "cpuN", the second's a number, which does not count,
-// and from there on no piece's word can count up to the next "cpu": the count
+// and from there on no piece's word can count up to the next 'c': the count
 // goes on at the start of that line. Returns that line's offset, with
 // `*counts` telling whether the first piece counted; 0 for any other shape,
 // or where no line ends before it (or before the end of what was read).
@@ -133,7 +133,9 @@ size_t skip_cpu_line(const char* data, size_t avail, platform_kind kind, bool* c
     if (!node_scan::is_digit(static_cast<unsigned char>(second[0])) && second[0] != ' ') return 0;
 #endif
     const char* from = data + kTwoPieces;
-    const char* c = find_cpu(from, data + avail);
+    // (A 'c' of a mask stops the jump at its line; scan_schedstat's search
+    // for "cpu" takes the count on from there.)
+    const char* c = static_cast<const char*>(memchr(from, 'c', avail - kTwoPieces));
     const char* line = c != nullptr ? c : data + avail;
     while (line > from && line[-1] != '\n') --line;
     if (line == from) return 0;  // no line ends first: left to the piece walk
