@@ -155,7 +155,7 @@ fast_field fast_counter(const char** p, const char* end, unsigned long long* val
             return FAST_VALUE;
         }
         v = run_value(t, 8);  // eight digits: the run may go on
-        s += 8;
+        s += 8;  // still before `end`: the piece's terminator comes after the run
         d = static_cast<unsigned char>(*s) - static_cast<unsigned>('0');
         if (d > 9) {
             *value = v;
