@@ -1,4 +1,5 @@
 // Online CPU count from /proc/schedstat and the CPU of the heaviest task.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -82,6 +83,66 @@ size_t skip_plain_pieces(const char* data, size_t off, size_t length, bool* last
     return off;
 }
 
+// Whether the 8 bytes from `p` hold a newline.
+bool has_newline8(const char* p) {
+    uint64_t w;
+    memcpy(&w, p, sizeof(w));
+    const uint64_t x = w ^ 0x0A0A0A0A0A0A0A0Aull;  // a zero byte where a newline is
+    return ((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) != 0;
+}
+
+// The first "cpu" in [p, end), or a 'c' too near `end` to tell (the word may
+// go on in the next read); nullptr without either. A word that counts starts
+// with those three bytes within one piece, so a 'c' without them (a hex mask
+// such as "0c" on a domain line) changes no count.
+const char* find_cpu(const char* p, const char* end) {
+    const char* c;
+    while ((c = static_cast<const char*>(memchr(p, 'c', static_cast<size_t>(end - p)))) != nullptr &&
+           end - c >= 3 && (c[1] != 'p' || c[2] != 'u')) {
+        p = c + 1;
+    }
+    return c;
+}
+
+// The common path's CPU line, as the kernel writes it at `data` (a line's
+// start; `avail` bytes where it lies): "cpuN" in its first piece and a
+// counter at the start of its second, neither piece ending the line. The
+// first piece's word is "cpuN", the second's a number, which does not count,
+// and from there on no piece's word can count up to the next 'c': the count
+// goes on at the start of that line. Returns that line's offset, with
+// `*counts` telling whether the first piece counted; 0 for any other shape,
+// or where no line ends before it (or before the end of what was read).
+size_t skip_cpu_line(const char* data, size_t avail, platform_kind kind, bool* counts) {
+    constexpr size_t kTwoPieces = 2 * kPieceMax;
+    static_assert(kTwoPieces == 2 + 2 * sizeof(uint64_t), "two words cover the two pieces");
+    if (avail <= kTwoPieces) return 0;
+    if (data[0] != 'c' || data[1] != 'p' || data[2] != 'u' ||
+        !node_scan::is_digit(static_cast<unsigned char>(data[3]))) {
+        return 0;
+    }
+    if (has_newline8(data + 2) || has_newline8(data + 10)) return 0;  // a shorter piece
+    const char* second = data + kPieceMax;
+#ifndef ZELM_SCAN_SELFCHECK_FAULT
+    if (!node_scan::is_digit(static_cast<unsigned char>(second[0])) &&
+        !(second[0] == ' ' && node_scan::is_digit(static_cast<unsigned char>(second[1])))) {
+        return 0;
+    }
+#else
+    // Wrong on purpose, for the self-check: a second piece of blanks is taken
+    // for a number.
+    if (!node_scan::is_digit(static_cast<unsigned char>(second[0])) && second[0] != ' ') return 0;
+#endif
+    const char* from = data + kTwoPieces;
+    // (A 'c' of a mask stops the jump at its line; scan_schedstat's search
+    // for "cpu" takes the count on from there.)
+    const char* c = static_cast<const char*>(memchr(from, 'c', avail - kTwoPieces));
+    const char* line = c != nullptr ? c : data + avail;
+    while (line > from && line[-1] != '\n') --line;
+    if (line == from) return 0;  // no line ends first: left to the piece walk
+    *counts = word_counts(data, kind);
+    return static_cast<size_t>(line - data);
+}
+
 // The kernel lists one "cpuN ..." line per online CPU; a line longer than a
 // piece arrives in several, each scanned on its own. A piece without a word
 // keeps the word of the piece before. The count and whether the last word
@@ -102,8 +163,10 @@ int32_t scan_schedstat(line_reader* reader, platform_kind kind, bool fast) {
         if (!last_counts) {
             // Without a 'c' no piece of a line holds a word that counts, and a
             // piece without a word repeats the last one, which does not: go
-            // to the line of the next 'c'. `data` is always a line's start.
-            const char* c = static_cast<const char*>(memchr(data, 'c', avail));
+            // to the line of the next 'c' (on the common path, of the next
+            // "cpu"). `data` is always a line's start.
+            const char* c = fast ? find_cpu(data, data + avail)
+                                 : static_cast<const char*>(memchr(data, 'c', avail));
             const char* stop = c != nullptr ? c : data + avail;
             const char* line = stop;
             while (line > data && line[-1] != '\n') --line;
@@ -112,6 +175,21 @@ int32_t scan_schedstat(line_reader* reader, platform_kind kind, bool fast) {
                 avail -= static_cast<size_t>(line - data);
                 data = line;
                 if (c == nullptr) continue;  // only whole lines were skipped
+            }
+        }
+        if (fast) {
+            // From CPU line to CPU line while they have the kernel's shape.
+            size_t off = 0;
+            size_t next;
+            bool counts;
+            while (count < cap && (next = skip_cpu_line(data + off, avail - off, kind, &counts)) > 0) {
+                if (counts) ++count;
+                off += next;
+            }
+            if (off > 0) {
+                last_counts = false;
+                line_reader_skip(reader, off);
+                continue;
             }
         }
         const void* newline = memchr(data, '\n', avail);

@@ -93,20 +93,79 @@ bool digit_has_slot(platform_kind kind, char digit) {
 
 enum fast_field { FAST_VALUE, FAST_END, FAST_UNSURE };
 
+// The value of a run of 1 to 8 digits at the start of the word `t`, the
+// eight bytes from the run's first as one little-endian word with each byte
+// XORed with '0' (a digit byte holds its value): the run moved to the top of
+// the word, below it zeros as leading digits, then pairs, fours and the
+// eight added up in three multiplications.
+uint64_t run_value(uint64_t t, unsigned digits) {
+    uint64_t x = t << (64 - 8 * digits);
+    x = ((x * 2561) >> 8) & 0x00FF00FF00FF00FFull;      // 10 a + b in each byte pair
+    x = ((x * 6553601) >> 16) & 0x0000FFFF0000FFFFull;  // 100 ab + cd in each half
+    return (x * 42949672960001ull) >> 32;             // 10000 abcd + efgh
+}
+
+// The index of the lowest byte of `x` (not 0) that has a bit set. Where a
+// register holds 32 bits, two 32-bit counts of trailing zeros: GCC makes a
+// 64-bit one there a call into its runtime library.
+unsigned lowest_set_byte(uint64_t x) {
+#if defined(__LP64__)
+    return static_cast<unsigned>(__builtin_ctzll(x)) / 8;
+#else
+    const uint32_t low = static_cast<uint32_t>(x);
+    if (low != 0) return static_cast<unsigned>(__builtin_ctz(low)) / 8;
+    return 4 + static_cast<unsigned>(__builtin_ctz(static_cast<uint32_t>(x >> 32))) / 8;
+#endif
+}
+
 // One "%llu" of a piece, as sscanf takes it on the piece's string. The piece
 // ends with its terminator: its newline, or a NUL after the input's last
-// piece; inside a piece a newline is only ever its last byte. FAST_END: the
-// conversions stop here. FAST_UNSURE: a sign, a byte outside ASCII or more
-// than 19 digits, which the fast scan leaves to the exact form.
-fast_field fast_counter(const char** p, unsigned long long* value) {
+// piece; inside a piece a newline is only ever its last byte. `end` is where
+// the bytes that may be read end (the piece's and those after it in the same
+// buffer). FAST_END: the conversions stop here. FAST_UNSURE: a sign, a byte
+// outside ASCII or more than 19 digits, which the fast scan leaves to the
+// exact form.
+fast_field fast_counter(const char** p, const char* end, unsigned long long* value) {
     const char* s = *p;
-    while (is_space(*s) && *s != '\n') ++s;
+    if (*s == ' ') ++s;  // the one blank the kernel puts before a counter
     unsigned d = static_cast<unsigned char>(*s) - static_cast<unsigned>('0');
     if (d > 9) {
-        return *s == '+' || *s == '-' || !is_ascii(*s) ? FAST_UNSURE : FAST_END;
+        while (is_space(*s) && *s != '\n') ++s;
+        d = static_cast<unsigned char>(*s) - static_cast<unsigned>('0');
+        if (d > 9) return *s == '+' || *s == '-' || !is_ascii(*s) ? FAST_UNSURE : FAST_END;
     }
     const char* const first = s;
     unsigned long long v = 0;  // past 19 digits it may wrap, and is not used
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // A counter of the kernel's is a few digits: their end is found at once
+    // in the word of the eight bytes from the first, with no branch on each
+    // digit, which cold after the read mispredicts once a counter.
+    if (end - s >= 8) {
+        uint64_t w;
+        memcpy(&w, s, sizeof(w));
+        const uint64_t t = w ^ 0x3030303030303030ull;
+        // The high nibble of a byte is set where it is no digit: t above 9
+        // (a carry out of a byte comes only from one that is none, and runs
+        // only into the bytes after it).
+        const uint64_t other = (t | (t + 0x0606060606060606ull)) & 0xF0F0F0F0F0F0F0F0ull;
+        if (other != 0) {
+            const unsigned digits = lowest_set_byte(other);
+            *value = run_value(t, digits);
+            *p = s + digits;
+            return FAST_VALUE;
+        }
+        v = run_value(t, 8);  // eight digits: the run may go on
+        s += 8;  // still before `end`: the piece's terminator comes after the run
+        d = static_cast<unsigned char>(*s) - static_cast<unsigned>('0');
+        if (d > 9) {
+            *value = v;
+            *p = s;
+            return FAST_VALUE;
+        }
+    }
+#else
+    (void)end;
+#endif
     do {
         v = v * 10 + d;
         d = static_cast<unsigned char>(*++s) - static_cast<unsigned>('0');
@@ -142,6 +201,7 @@ bool fast_proc_stat(const char* data, size_t length, bool input_ends, platform_k
     size_t pos = 0;
     while (pos < length && !last_seen) {
         const char* piece = data + pos;
+        const char* end = data + length;  // what the scan of the piece may read
         const size_t left = length - pos;
         const void* newline = memchr(piece, '\n', left < kPieceMax ? left : kPieceMax);
         if (newline != nullptr) {
@@ -150,6 +210,7 @@ bool fast_proc_stat(const char* data, size_t length, bool input_ends, platform_k
             memcpy(last_piece, piece, left);
             last_piece[left] = '\0';
             piece = last_piece;
+            end = last_piece + left + 1;
             pos = length;
         } else {
             return false;  // a line longer than a piece, or one the buffer does not hold whole
@@ -180,7 +241,7 @@ bool fast_proc_stat(const char* data, size_t length, bool input_ends, platform_k
             // fast scan gives up all of them are dropped anyway.
             int converted = 0;
             while (converted < 7) {
-                const fast_field f = fast_counter(&s, &v[converted]);
+                const fast_field f = fast_counter(&s, end, &v[converted]);
                 if (f == FAST_UNSURE) return false;
                 if (f == FAST_END) break;
                 ++converted;

@@ -1,6 +1,8 @@
 #!/bin/sh
 # Runs PatchedRowScenario over the test build of the library, telling it the
 # index that the library's own description gives its extra board row.
+# Whatever the build already puts into the JVM's environment (a sanitizer
+# runtime to preload) is kept.
 # usage: run_patched.sh JAVA CLASSPATH LIBRARY EXPECTED_LOG
 set -u
 here=$(dirname "$0")
@@ -11,5 +13,5 @@ if [ -z "$row" ]; then
     echo "FAIL: the description of $library has no zelm9000 board row"
     exit 1
 fi
-ZELM_E2E_ENV="ZELM_TEST_ROW=$row" exec sh "$here/run_jvm.sh" "$java" "$classpath" "$library" \
+ZELM_E2E_ENV="${ZELM_E2E_ENV:+$ZELM_E2E_ENV }ZELM_TEST_ROW=$row" exec sh "$here/run_jvm.sh" "$java" "$classpath" "$library" \
     zelm.e2e.PatchedRowScenario "$expected" "e2e patched-row: passed"

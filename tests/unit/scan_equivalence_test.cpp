@@ -503,9 +503,20 @@ TEST(ScanEquivalence, LineParsersMatchTheReferenceInMemory) {
 // ---- the common path: nodes of the kernel's shape with one awkward line
 // here and there, where the fast scans must see what they cannot decide
 
+// A run of 1 to 21 digits, leading zeros included: every length around the
+// eight that the counter scan takes at once, and past the 19 it takes at all.
+std::string digit_run(std::mt19937_64& g) {
+    std::string s(1 + g() % 21, '0');
+    for (char& c : s) c = static_cast<char>('0' + g() % 10);
+    return s;
+}
+
 std::string counters(std::mt19937_64& g, int n) {
     std::string s;
-    for (int i = 0; i < n; ++i) s += " " + std::to_string(g() % (g() % 3 == 0 ? 1000 : 100000000));
+    for (int i = 0; i < n; ++i) {
+        const uint64_t r = g() % 8;
+        s += " " + (r == 0 ? digit_run(g) : std::to_string(g() % (r < 3 ? 1000 : 100000000)));
+    }
     return s;
 }
 
@@ -514,7 +525,7 @@ std::string counters(std::mt19937_64& g, int n) {
 std::string stat_like_line(std::mt19937_64& g) {
     const int cpu = static_cast<int>(g() % 10);
     const std::string name = "cpu" + std::to_string(cpu);
-    switch (g() % 24) {
+    switch (g() % 25) {
         case 0: return "cpu " + counters(g, 10) + "\n";                // the summary line
         case 1: return name + "\n";                                    // a name, no counters
         case 2: return name + counters(g, 1 + g() % 6) + "\n";         // fewer than seven
@@ -542,6 +553,7 @@ std::string stat_like_line(std::mt19937_64& g) {
         case 19: return std::string(1 + g() % 4, ' ') + name + counters(g, 10) + "\n";
         case 20: return std::string(1, '\0') + name + counters(g, 10) + "\n";
         case 21: return name + counters(g, 7 + g() % 4);              // no newline
+        case 22: return name + counters(g, 1 + g() % 6) + "\x01\x7f:/"[g() % 4] + counters(g, 4) + "\n";
         default: return name + counters(g, 10) + "\n";                 // the kernel's line
     }
 }
@@ -567,7 +579,9 @@ std::string random_stat_like_node(std::mt19937_64& g) {
             }
             if (schedstat) {
                 for (int d = 0; d < 2; ++d) {
-                    s += "domain" + std::to_string(d) + " ff" + counters(g, 36) + "\n";
+                    // cluster masks in hex, some with a 'c' that starts no word that counts
+                    static const char* const kMasks[] = {"ff", "0f", "f0", "0c", "c0", "3c", "cc"};
+                    s += "domain" + std::to_string(d) + " " + kMasks[g() % 7] + counters(g, 36) + "\n";
                 }
             }
         }
@@ -606,9 +620,21 @@ std::vector<std::string> awkward_shapes() {
         "cpu4 1 2 3 4 5 6 7\ncpu7",
         "  cpu4 1 2 3 4 5 6 7\n\t cpu5 1 2 3 4 5 6 7\n",
         "cpu10 1 2 3 4 5 6 7\ncpu4 8 8 8 8 8 8 8\n",
+        // counters of every length around eight digits, and ending where the input does
+        "cpu4 1234567 12345678 123456789 1234567812345678 12345678123456789 "
+        "0000000000000000012 1\ncpu7 1 2 3 4 5 6 87654321",
+        "cpu4 99999999 00000000 10000000 9 99 999 9999999\ncpu7 1 2 3 4 5 6 12345678\n",
+        "cpu4 1 2 3 4 5 6 1234567x\ncpu5 1 2 3 4 5 6 12345678\xa0\ncpu7 1 2 3 4 5 6 7",
         // schedstat: pieces without a word, words in a line's later pieces
         "domain0 ff 1 2 3\ncpu0 0 0 0\ncpu1 0 0 0 0 0 0 0 0 \ncpu2 0 0 2\n\n",
         "cpu0 1 23\ncpu1 1 2 \ncpu2    1 cpu3 1\ncpu4 1 \xa0" "cpu5\n",
+        // a CPU line's second piece without a word, or a newline, or a 'c' further on
+        "cpu0 1" + std::string(12, ' ') + "2 3 4 5 6 7\ndomain0 ff 1 2\ncpu1 0 0 0 0 0 0 0\n",
+        "cpu0 1 2 3 4 5\ncpu1 12345 2\ncpu2 0 0 0 0 0 0 0 cpu3\ndomain0 ff\ncpu4 0 0 0 0 0 0\n",
+        "cpu0 12 34 56 78\n\ncpu1 0 0 0 0 0 0 0 0\n" + std::string(9, ' ') + "\n",
+        // a 'c' that starts no "cpu", one that does after a mask, and one at the end
+        "cpu0 0 0 0 0 0 0 0\ndomain0 0c 1 2 c\ncpu1 0 0 0 0 0 0 0\ndomain0 cc cpu9\ncp",
+        "cpu2 0 0 0 0 0 0 0\ndomain0 3c 1 2\n        cpu3 5\ndomain1 c0 c\ncpu4 0 0 0 0 0 0 0\nc",
     };
 }
 
