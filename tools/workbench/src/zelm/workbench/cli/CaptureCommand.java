@@ -59,16 +59,8 @@ final class CaptureCommand extends Command {
                           + "as the library's table names them)")
     String platform;
 
-    @Option(names = "--no-plot", arity = "0", description = "write no timeline.png and timeline.svg")
-    boolean noPlot;
-
-    @Option(names = "--from", paramLabel = "TICK", converter = Values.WholeNumber.class,
-            description = "the first tick the timeline shows (default 1)")
-    Integer fromTick;
-
-    @Option(names = "--to", paramLabel = "TICK", converter = Values.WholeNumber.class,
-            description = "the last tick the timeline shows (default: the last)")
-    Integer toTick;
+    @Mixin
+    TimelineOptions plotting;
 
     @Option(names = "--redecide", arity = "0",
             description = "replay the captured inputs through the library (--lib) and compare its counters with the capture's")
@@ -97,7 +89,7 @@ final class CaptureCommand extends Command {
         if (outName == null) throw new Usage("capture needs --out DIR");
         String name = operands.get(0);
         String library = lib.library();
-        boolean plot = !noPlot;
+        boolean plot = plotting.plot();
         boolean again = redecide || triggerLimit != null || gpuHeavyLimit != null;
         List<String> names = new ArrayList<>(List.of("ticks.csv", "timeline.png", "timeline.svg", "trace.json", "summary.txt"));
         if (again) names.addAll(List.of("redecided.trace", "replay.log"));
@@ -107,11 +99,9 @@ final class CaptureCommand extends Command {
             for (String w : c.warnings) err.println("zelm: warning: " + w);
             Platform p = CapturePlatform.of(c, platform, d);
             CaptureExplain x = new CaptureExplain(c, p);
-            int from = fromTick != null ? fromTick : 1;
-            int to = toTick != null ? toTick : c.ticks();
-            if (from < 1 || from > c.ticks() || to < from) {
-                throw new Usage("--from and --to give a tick range within 1-" + c.ticks() + ", not " + from + "-" + to);
-            }
+            int[] range = plotting.range(c.ticks());
+            int from = range[0];
+            int to = range[1];
             Replay r = x.replay;
             Replay.Result res = x.result;
             List<String> summary;

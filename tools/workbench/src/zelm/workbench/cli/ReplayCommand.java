@@ -55,16 +55,8 @@ final class ReplayCommand extends Command {
             description = "compare the reports with the input's expectations; status 1 and a diff if they differ")
     boolean check;
 
-    @Option(names = "--no-plot", arity = "0", description = "write no timeline.png and timeline.svg")
-    boolean noPlot;
-
-    @Option(names = "--from", paramLabel = "TICK", converter = Values.WholeNumber.class,
-            description = "the first tick the timeline shows (default 1)")
-    Integer fromTick;
-
-    @Option(names = "--to", paramLabel = "TICK", converter = Values.WholeNumber.class,
-            description = "the last tick the timeline shows (default: the last)")
-    Integer toTick;
+    @Mixin
+    TimelineOptions plotting;
 
     @Mixin
     TickTimeoutOption tickTimeout;
@@ -83,7 +75,7 @@ final class ReplayCommand extends Command {
         String library = lib.library();
         Description description = Description.read(java.nio.file.Path.of(library));
         long deadline = tickTimeout.deadline();
-        boolean plot = !noPlot;
+        boolean plot = plotting.plot();
         // Taken before any work, so that no second run starts into it meanwhile.
         try (OutputDir outDir = OutputDir.take(outName, List.of("ticks.csv", "timeline.png", "timeline.svg",
                                                                        "trace.json", "summary.txt", "replay.log"));
@@ -95,11 +87,9 @@ final class ReplayCommand extends Command {
                                    + "'checked' or a scenario with 'expect' lines");
             }
             Limits param = limits(r.header, description);
-            int from = fromTick != null ? fromTick : 1;
-            int to = toTick != null ? toTick : r.ticks;
-            if (from < 1 || from > r.ticks || to < from) {
-                throw new Usage("--from and --to give a tick range within 1-" + r.ticks + ", not " + from + "-" + to);
-            }
+            int[] range = plotting.range(r.ticks);
+            int from = range[0];
+            int to = range[1];
             Replay.Result res = r.run(library, param, work.dir.resolve("run"), progress ? ticksProgress(r.ticks) : null);
             endProgress();
 
