@@ -99,7 +99,7 @@ public final class ReplayReport {
                                       : param.describe();
         s.add("  platform " + r.header.platform.describe() + ", " + r.ticks + " ticks" + interval + ", " + params);
         if (res.failure != null) s.add("  FAILED: " + res.failure);
-        Why why = res.counters != null ? new Why(r, res) : null;
+        Why why = res.counters != null ? new Why(r, res, Rules.of(r)) : null;
         if (why != null && res.counters.ticks() > 0) {
             s.add("  " + why.constants());
             for (String e : why.endedTicks()) s.add("  " + e);
@@ -125,6 +125,8 @@ public final class ReplayReport {
             String still = w.end() > r.ticks ? "still heavy at the end; " : "";
             shown.add("    ticks " + w.first() + "-" + (w.end() - 1) + " (" + still + (w.end() - w.first()) + " ticks" + length
                       + (why != null ? "; " + why.evaluations(w) : "") + ")");
+            String closing = why != null ? why.closing(w) : "";
+            if (!closing.isEmpty()) shown.add(closing);
         }
         s.addAll(Why.shorten(shown, "    ", "windows"));
         if (why != null) for (String m : why.nearestMisses()) s.add("  " + m);
@@ -133,7 +135,7 @@ public final class ReplayReport {
             s.add(diff.isEmpty() ? "  check: passed, every tick reported as expected"
                                  : "  check: FAILED, " + diff.size() + " line(s) differ");
         }
-        return s;
+        return why != null ? why.defineFullyLoaded(s) : s;
     }
 
     /** The first tick that reported {@code state}, or null. */

@@ -1,0 +1,73 @@
+package zelm.workbench.report;
+
+import java.util.Map;
+
+/**
+ * What the explanation names when it says how the decision compares: the
+ * decision's fixed numbers, the platform kind's GPU and slot rules, and the
+ * bits of the condition counters, all as the replayed library describes
+ * itself. Nothing here decides: the library published what held on each
+ * tick; these are only the words and numbers to say it with.
+ */
+final class Rules {
+    final int fullLoad;
+    final int cpuHeavySumAbove;
+    final int windowHitAt;
+    final int windowSlots;
+    final int evalInterval;
+    final int firstEvalAbove;
+    final int holdAt;
+    /** The kind's GPU rule: a load at or above it is saturated. */
+    final int gpuSaturatedAt;
+    /** A load at or below it restarts the GPU streak; null where any unsaturated tick does. */
+    final Integer gpuIdleAt;
+    /** The /proc/stat CPUs that fill slots 0.., empty where the platform is not known. */
+    final int[] slotCpus;
+    /** active_cores counts the loaded slots (so it is at most the slot count), not the online CPUs. */
+    final boolean coresAreSlots;
+    /** Per condition counter, its bits by name. */
+    private final Map<String, Map<String, Integer>> bits;
+
+    Rules(Map<String, Integer> decision, int gpuSaturatedAt, Integer gpuIdleAt, int[] slotCpus, boolean coresAreSlots,
+          Map<String, Map<String, Integer>> bits) {
+        this.fullLoad = decision.get("full_load");
+        this.cpuHeavySumAbove = decision.get("cpu_heavy_sum_above");
+        this.windowHitAt = decision.get("window_hit_at");
+        this.windowSlots = decision.get("window_slots");
+        this.evalInterval = decision.get("eval_interval");
+        this.firstEvalAbove = decision.get("first_eval_above");
+        this.holdAt = decision.get("hold_at");
+        this.gpuSaturatedAt = gpuSaturatedAt;
+        this.gpuIdleAt = gpuIdleAt;
+        this.slotCpus = slotCpus.clone();
+        this.coresAreSlots = coresAreSlots;
+        this.bits = bits;
+    }
+
+    /** Provisional: the numbers until the library's description is read. */
+    static Rules of(zelm.workbench.run.Replay r) {
+        Map<String, Integer> d = Map.of("full_load", 100, "cpu_heavy_sum_above", 270, "window_hit_at", 360, "window_slots", 5,
+                                        "eval_interval", 50, "first_eval_above", 9, "hold_at", 25);
+        Map<String, Map<String, Integer>> b = Map.of(
+            Columns.GPU_CONDITIONS, Map.of("saturated", 0, "clock_at_floor", 1, "idle", 2),
+            Columns.CPU_CONDITIONS, Map.of("core_full", 0, "sum_above", 1, "cores_above", 2, "freq_above", 3),
+            Columns.WINDOW_CONDITIONS, Map.of("sum_hit", 0, "freq_at_floor", 1),
+            Columns.OPEN_CONDITIONS, Map.of("window_above", 0, "streak_above", 1, "heavy_task_above", 2, "not_detecting", 3),
+            Columns.EVAL_CONDITIONS, Map.of("first", 0, "held", 1));
+        boolean kgsl = r.header.platform == null || r.header.platform.isKgsl();
+        return new Rules(d, kgsl ? 98 : 96, kgsl ? 49 : null, new int[] {4, 5, 6, 7}, !kgsl, b);
+    }
+
+    /** The mask of a condition counter's bit, 0 where the library has no such bit. */
+    long bit(String counter, String name) {
+        Map<String, Integer> b = bits.get(counter);
+        Integer i = b == null ? null : b.get(name);
+        return i == null ? 0 : 1L << i;
+    }
+
+    /** "fully loaded ticks", said the first time the summary uses it. */
+    String fullyLoadedDefinition() {
+        return "fully loaded ticks: ticks whose busiest core was at " + fullLoad + " %, counted over the "
+            + evalInterval + " ticks before each evaluation";
+    }
+}
