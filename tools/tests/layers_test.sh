@@ -23,7 +23,7 @@ allowed() {
         zelm.workbench.report) echo "zelm.workbench.run zelm.workbench.trace zelm.workbench.files org.jfree.*
             com.fasterxml.jackson.core" ;;
         zelm.workbench.run) echo "zelm.workbench.trace zelm.workbench.files com.android.server.zelm" ;;
-        zelm.workbench.trace) echo "zelm.workbench.files" ;;
+        zelm.workbench.trace) echo "zelm.workbench.files com.fasterxml.jackson.core" ;;
         zelm.workbench.files) echo "" ;;
         *) echo "unlisted" ;;
     esac
