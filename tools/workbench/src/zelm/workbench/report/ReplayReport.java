@@ -123,10 +123,10 @@ public final class ReplayReport {
         for (Window w : windows) {
             String length = r.header.intervalMs > 0 ? ", " + Why.duration((long) (w.end() - w.first()) * r.header.intervalMs) : "";
             String still = w.end() > r.ticks ? "still heavy at the end; " : "";
-            shown.add("    ticks " + w.first() + "-" + (w.end() - 1) + " (" + still + (w.end() - w.first()) + " ticks" + length
-                      + (why != null ? "; " + why.evaluations(w) : "") + ")");
             String closing = why != null ? why.closing(w) : "";
-            if (!closing.isEmpty()) shown.add(closing);
+            // A window and the line on why it closed are one entry, so a long list is cut between windows.
+            shown.add("    ticks " + w.first() + "-" + (w.end() - 1) + " (" + still + (w.end() - w.first()) + " ticks" + length
+                      + (why != null ? "; " + why.evaluations(w) : "") + ")" + (closing.isEmpty() ? "" : "\n" + closing));
         }
         s.addAll(Why.shorten(shown, "    ", "windows"));
         if (why != null) for (String m : why.nearestMisses()) s.add("  " + m);

@@ -1,6 +1,9 @@
 package zelm.workbench.report;
 
+import java.util.HashMap;
 import java.util.Map;
+
+import zelm.workbench.trace.Description;
 
 /**
  * What the explanation names when it says how the decision compares: the
@@ -10,6 +13,9 @@ import java.util.Map;
  * tick; these are only the words and numbers to say it with.
  */
 final class Rules {
+    /** The kind's active_cores source that counts loaded slots rather than online CPUs. */
+    private static final String LOADED_SLOTS = "loaded_slots";
+
     final int fullLoad;
     final int cpuHeavySumAbove;
     final int windowHitAt;
@@ -25,23 +31,37 @@ final class Rules {
     final int[] slotCpus;
     /** active_cores counts the loaded slots (so it is at most the slot count), not the online CPUs. */
     final boolean coresAreSlots;
+    /** The platform's kind is known (the GPU and slot rules above are its own). */
+    final boolean known;
     /** Per condition counter, its bits by name. */
     private final Map<String, Map<String, Integer>> bits;
 
-    Rules(Map<String, Integer> decision, int gpuSaturatedAt, Integer gpuIdleAt, int[] slotCpus, boolean coresAreSlots,
-          Map<String, Map<String, Integer>> bits) {
-        this.fullLoad = decision.get("full_load");
-        this.cpuHeavySumAbove = decision.get("cpu_heavy_sum_above");
-        this.windowHitAt = decision.get("window_hit_at");
-        this.windowSlots = decision.get("window_slots");
-        this.evalInterval = decision.get("eval_interval");
-        this.firstEvalAbove = decision.get("first_eval_above");
-        this.holdAt = decision.get("hold_at");
-        this.gpuSaturatedAt = gpuSaturatedAt;
-        this.gpuIdleAt = gpuIdleAt;
-        this.slotCpus = slotCpus.clone();
-        this.coresAreSlots = coresAreSlots;
-        this.bits = bits;
+    private Rules(Description d, Description.Kind kind) {
+        this.fullLoad = d.decision("full_load");
+        this.cpuHeavySumAbove = d.decision("cpu_heavy_sum_above");
+        this.windowHitAt = d.decision("window_hit_at");
+        this.windowSlots = d.decision("window_slots");
+        this.evalInterval = d.decision("eval_interval");
+        this.firstEvalAbove = d.decision("first_eval_above");
+        this.holdAt = d.decision("hold_at");
+        this.known = kind != null;
+        this.gpuSaturatedAt = kind != null ? kind.gpuSaturatedAt() : 0;
+        this.gpuIdleAt = kind != null ? kind.gpuIdleAt() : null;
+        this.slotCpus = kind != null ? kind.slotCpus().stream().mapToInt(Integer::intValue).toArray() : new int[0];
+        this.coresAreSlots = kind != null && LOADED_SLOTS.equals(kind.activeCores());
+        Map<String, Map<String, Integer>> b = new HashMap<>();
+        for (Description.Counter c : d.counters()) {
+            if (c.bits().isEmpty()) continue;
+            Map<String, Integer> named = new HashMap<>();
+            for (Description.Bit bit : c.bits()) named.put(bit.name(), bit.bit());
+            b.put(c.name(), named);
+        }
+        this.bits = b;
+    }
+
+    /** The rules of a description, for a platform of {@code kind} (null: the library identified none). */
+    static Rules of(Description d, Description.Kind kind) {
+        return new Rules(d, kind);
     }
 
     /** Provisional: the numbers until the library's description is read. */
@@ -56,6 +76,23 @@ final class Rules {
             Columns.EVAL_CONDITIONS, Map.of("first", 0, "held", 1));
         boolean kgsl = r.header.platform == null || r.header.platform.isKgsl();
         return new Rules(d, kgsl ? 98 : 96, kgsl ? 49 : null, new int[] {4, 5, 6, 7}, !kgsl, b);
+    }
+
+    private Rules(Map<String, Integer> decision, int gpuSaturatedAt, Integer gpuIdleAt, int[] slotCpus, boolean coresAreSlots,
+          Map<String, Map<String, Integer>> bits) {
+        this.fullLoad = decision.get("full_load");
+        this.cpuHeavySumAbove = decision.get("cpu_heavy_sum_above");
+        this.windowHitAt = decision.get("window_hit_at");
+        this.windowSlots = decision.get("window_slots");
+        this.evalInterval = decision.get("eval_interval");
+        this.firstEvalAbove = decision.get("first_eval_above");
+        this.holdAt = decision.get("hold_at");
+        this.known = true;
+        this.gpuSaturatedAt = gpuSaturatedAt;
+        this.gpuIdleAt = gpuIdleAt;
+        this.slotCpus = slotCpus.clone();
+        this.coresAreSlots = coresAreSlots;
+        this.bits = bits;
     }
 
     /** The mask of a condition counter's bit, 0 where the library has no such bit. */

@@ -161,7 +161,7 @@ public final class Timeline {
         XYLineAndShapeRenderer gpuLoadR = steps();
         addPresent(gpuLoad, gpuLoadR, track("GPU load %", columns.gpuLoad, 1), new Color(214, 39, 40), solid());
         XYPlot gpuPlot = new XYPlot(gpuLoad, null, percentAxis("GPU load %", 105), gpuLoadR);
-        threshold(gpuPlot, 0, saturation, ">= " + saturation + " %: saturated");
+        if (rules.known) threshold(gpuPlot, 0, saturation, ">= " + saturation + " %: saturated");
         if (rules.gpuIdleAt != null) {
             threshold(gpuPlot, 0, rules.gpuIdleAt, "<= " + rules.gpuIdleAt + " %: restarts the GPU streak");
         }
