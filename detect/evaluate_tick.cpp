@@ -10,11 +10,6 @@ namespace android {
 
 namespace {
 
-// Complete ticks between two evaluations of an open window.
-constexpr int32_t kEvalInterval = 50;
-constexpr uint32_t kFullLoad = 100;
-constexpr int32_t kWindowHitLoad = 360;
-
 // The streaks and eval_counter can grow without bound (a heavy load held for
 // ever, a limit nobody reaches, a detector that never opens a window); they
 // stop at INT32_MAX instead of overflowing. Every comparison then answers as
@@ -28,16 +23,17 @@ inline int32_t saturating_increment(int32_t v) {
 void update_gpu_streak(const tick_sample& s) {
     detector_state& d = g_detector;
     const int64_t floor = static_cast<int64_t>(g_profile.gpu_clock_floor);
-    if (is_kgsl_platform(g_profile)) {
+    const kind_record& kind = kind_of(g_profile.kind);
+    if (kind.gpu_streak == GPU_STREAK_SATURATED_UNTIL_IDLE) {
         // Saturated ticks need not be consecutive: only a clearly idle GPU
         // restarts the count.
-        if (s.gpu_load >= 98) {
+        if (s.gpu_load >= kind.gpu_saturated_at) {
             if (s.gpu_clock >= floor) d.gpu_heavy_streak = saturating_increment(d.gpu_heavy_streak);
-        } else if (s.gpu_load <= 49) {
+        } else if (s.gpu_load <= kind.gpu_idle_at) {
             d.gpu_heavy_streak = 0;
         }
-    } else if (g_profile.kind == PLATFORM_CHIP_FAMILY) {
-        if (s.gpu_load >= 96 && s.gpu_clock >= floor) {
+    } else if (kind.gpu_streak == GPU_STREAK_CONSECUTIVE) {
+        if (s.gpu_load >= kind.gpu_saturated_at && s.gpu_clock >= floor) {
             d.gpu_heavy_streak = saturating_increment(d.gpu_heavy_streak);
         } else {
             d.gpu_heavy_streak = 0;
@@ -46,7 +42,7 @@ void update_gpu_streak(const tick_sample& s) {
 }
 
 bool is_cpu_heavy_tick(const tick_sample& s) {
-    if (s.max_load != kFullLoad || s.sum_load <= 270) return false;
+    if (s.max_load != kFullLoad || s.sum_load <= kCpuHeavySumAbove) return false;
     const cpu_heavy_rule& rule = g_profile.rules.cpu_heavy;
     // active_cores is -1 when the online count is unknown, which passes.
     return static_cast<uint32_t>(s.active_cores) > rule.cores &&
@@ -118,6 +114,7 @@ void evaluate_tick(const tick_sample& s) {
 
     update_gpu_streak(s);
     if (d.gpu_heavy_streak >= d.gpu_heavy_limit) {
+        keep_gpu_compared(d.gpu_heavy_streak, d.gpu_heavy_limit);
         d.gpu_heavy_streak = 0;
         g_trace.gpu_heavy = true;
         load_detect_sendmsg(GPU_HEAVY);
@@ -132,6 +129,8 @@ void evaluate_tick(const tick_sample& s) {
 
     if ((d.load_window_hits > d.trigger_limit || d.cpu_heavy_streak > d.trigger_limit) &&
         s.heavy_task_cpu > s.heavy_task_floor && !d.detecting) {
+        keep_gpu_compared(d.gpu_heavy_streak, d.gpu_heavy_limit);
+        keep_open_compared(d.load_window_hits, d.cpu_heavy_streak, d.trigger_limit, false);
         d.detecting = true;
         d.window_start = d.history_pos;
         d.eval_counter = 0;
@@ -143,6 +142,9 @@ void evaluate_tick(const tick_sample& s) {
     d.eval_counter = saturating_increment(previous);
     if (previous < kEvalInterval - 1) return;
 
+    // An evaluation may report: what the tick compared is kept for its trace.
+    keep_gpu_compared(d.gpu_heavy_streak, d.gpu_heavy_limit);
+    keep_open_compared(d.load_window_hits, d.cpu_heavy_streak, d.trigger_limit, d.detecting);
     if (d.detecting) {
         evaluate_open_window();
     } else {

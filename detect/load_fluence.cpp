@@ -1,5 +1,6 @@
 #include "detect/load_fluence.h"
 
+#include "detect/counter_table.h"
 #include "detect/detector_state.h"
 #include "detect/report_port.h"
 #include "detect/trace_counters.h"
@@ -8,7 +9,7 @@ namespace android {
 
 // Threshold of each identify_level: the accumulator must reach it for the
 // heavy state to hold.
-const uint32_t history_load_fluence[4] = {65535, 0, 10, 25};
+const uint32_t history_load_fluence[4] = {65535, 0, 10, kHoldAt};
 
 namespace {
 
@@ -55,6 +56,7 @@ int __calculate_load_fluence(identify_level level, int count) {
     g_detector.fluence_acc = acc;
     g_trace.fluence_acc = acc;
     const int32_t state = acc >= history_load_fluence[level] ? 1 : 0;
+    g_trace.eval_conditions = state != 0 ? 1u << EVAL_HELD : 0;
     return store_reported_state(state);
 }
 
@@ -76,7 +78,9 @@ int calculate_load_fluence(int count) {
             const uint32_t n = static_cast<uint32_t>(count);
             g_detector.fluence_acc = n;
             g_trace.fluence_acc = n;
-            if (store_reported_state(n > 9 ? 1 : 0) == 0) {
+            const bool held = n > kFirstEvalAbove;
+            g_trace.eval_conditions = 1u << EVAL_FIRST | (held ? 1u << EVAL_HELD : 0);
+            if (store_reported_state(held ? 1 : 0) == 0) {
                 reset_fluence();
                 return 0;
             }

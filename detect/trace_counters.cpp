@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "detect/counter_table.h"
 #include "detect/detector_state.h"
 #include "os/zelm_trace.h"
 #include "platform/platform_profile.h"
@@ -28,17 +29,80 @@ int64_t cpufreq_cpu() {
     return *p == '/' ? cpu : -1;
 }
 
+void publish(counter_id id, int64_t value) { trace_counter(counter_table[id].name, value); }
+
 void publish_constants() {
     // As the profile resolved them for the platform: what the decision compares with.
     const platform_rules& rules = g_profile.rules;
-    trace_counter("zelm.gpu_clock_floor", g_profile.gpu_clock_floor);
-    trace_counter("zelm.cpu_heavy_freq", rules.cpu_heavy.freq);
-    trace_counter("zelm.cpu_heavy_cores", rules.cpu_heavy.cores);
-    trace_counter("zelm.window_floor", rules.load_window_floor);
-    trace_counter("zelm.heavy_task_floor", rules.heavy_task_floor);
-    trace_counter("zelm.trigger_limit", g_detector.trigger_limit);
-    trace_counter("zelm.gpu_heavy_limit", g_detector.gpu_heavy_limit);
+    publish(COUNTER_GPU_CLOCK_FLOOR, g_profile.gpu_clock_floor);
+    publish(COUNTER_CPU_HEAVY_FREQ, rules.cpu_heavy.freq);
+    publish(COUNTER_CPU_HEAVY_CORES, rules.cpu_heavy.cores);
+    publish(COUNTER_WINDOW_FLOOR, rules.load_window_floor);
+    publish(COUNTER_HEAVY_TASK_FLOOR, rules.heavy_task_floor);
+    publish(COUNTER_TRIGGER_LIMIT, g_detector.trigger_limit);
+    publish(COUNTER_GPU_HEAVY_LIMIT, g_detector.gpu_heavy_limit);
+    publish(COUNTER_BOARD_ROW, g_profile.board_row);
+    publish(COUNTER_CHIP_ROW, g_profile.chip_row);
+    publish(COUNTER_CHIP_ALIAS, g_profile.chip_alias ? 1 : 0);
 }
+
+int64_t bit(bool held, uint8_t n) { return held ? int64_t{1} << n : 0; }
+
+// The GPU rule's conditions on the tick's readings, whichever the kind's
+// streak rule looks at.
+int64_t gpu_conditions(const tick_sample& s) {
+    const kind_record& kind = kind_of(g_profile.kind);
+    const bool has_idle = kind.gpu_streak == GPU_STREAK_SATURATED_UNTIL_IDLE;
+    return bit(kind.gpu_streak != GPU_STREAK_NONE && s.gpu_load >= kind.gpu_saturated_at,
+               GPU_SATURATED) |
+           bit(s.gpu_clock >= static_cast<int64_t>(g_profile.gpu_clock_floor),
+               GPU_CLOCK_AT_FLOOR) |
+           bit(has_idle && s.gpu_load <= kind.gpu_idle_at, GPU_IDLE);
+}
+
+// Every condition of the CPU-heavy rule, compared as the decision compares it.
+int64_t cpu_conditions(const tick_sample& s) {
+    const cpu_heavy_rule& rule = g_profile.rules.cpu_heavy;
+    return bit(s.max_load == kFullLoad, CPU_CORE_FULL) |
+           bit(s.sum_load > kCpuHeavySumAbove, CPU_SUM_ABOVE) |
+           bit(static_cast<uint32_t>(s.active_cores) > rule.cores, CPU_CORES_ABOVE) |
+           bit(static_cast<int64_t>(s.cpu_freq) > rule.freq, CPU_FREQ_ABOVE);
+}
+
+int64_t window_conditions(const tick_sample& s) {
+    return bit(static_cast<int32_t>(s.sum_load) >= kWindowHitLoad, WINDOW_SUM_HIT) |
+           bit(static_cast<int64_t>(s.cpu_freq) >= g_profile.rules.load_window_floor,
+               WINDOW_FREQ_AT_FLOOR);
+}
+
+int64_t open_conditions(const tick_sample& s, const compared_values& c) {
+    return bit(c.window_hits > c.trigger_limit, OPEN_WINDOW_ABOVE) |
+           bit(c.cpu_streak > c.trigger_limit, OPEN_STREAK_ABOVE) |
+           bit(s.heavy_task_cpu > s.heavy_task_floor, OPEN_HEAVY_TASK_ABOVE) |
+           bit(!c.detecting, OPEN_NOT_DETECTING);
+}
+
+// What the decision compared: kept by it where a report followed, else the
+// state the tick left, which no report has touched since.
+compared_values compared_by_decision() {
+    const detector_state& d = g_detector;
+    compared_values c = g_trace.compared;
+    if (!g_trace.gpu_kept) {
+        c.gpu_streak = d.gpu_heavy_streak;
+        c.gpu_heavy_limit = d.gpu_heavy_limit;
+    }
+    if (!g_trace.open_kept) {
+        c.window_hits = d.load_window_hits;
+        c.cpu_streak = d.cpu_heavy_streak;
+        c.trigger_limit = d.trigger_limit;
+        c.detecting = d.detecting;
+    }
+    return c;
+}
+
+#ifdef ZELM_TEST_EXTRA_COUNTER
+int64_t g_test_extra_ticks = 0;
+#endif
 
 // A tick seen with tracing off: whoever turns tracing on later still gets the
 // constants with the first tick they see.
@@ -64,7 +128,7 @@ void trace_tick_ended(tick_end step) {
     }
     publish_pending_constants();
     if (step == TICK_END_GPU_CLOCK && g_profile.gpu_clock_path[0] == '\0') step = TICK_END_NO_PLATFORM;
-    trace_counter("zelm.tick_end", step);
+    publish(COUNTER_TICK_END, step);
 }
 
 void trace_tick(const tick_sample& s) {
@@ -74,32 +138,42 @@ void trace_tick(const tick_sample& s) {
     }
     publish_pending_constants();
     // What the decision read, as it compares it: cpu_freq as a signed number.
-    trace_counter("zelm.gpu_clock", s.gpu_clock);
-    trace_counter("zelm.gpu_load", static_cast<int64_t>(s.gpu_load));
-    trace_counter("zelm.cpu_freq", static_cast<int64_t>(s.cpu_freq));
-    trace_counter("zelm.cpu_freq_cpu", cpufreq_cpu());
-    trace_counter("zelm.core_load0", s.core_load[0]);
-    trace_counter("zelm.core_load1", s.core_load[1]);
-    trace_counter("zelm.core_load2", s.core_load[2]);
-    trace_counter("zelm.core_load3", s.core_load[3]);
-    trace_counter("zelm.max_load", s.max_load);
-    trace_counter("zelm.sum_load", s.sum_load);
-    trace_counter("zelm.active_cores", s.active_cores);
-    trace_counter("zelm.heavy_task_cpu", s.heavy_task_cpu);
-    // The detector's state as the tick left it.
+    publish(COUNTER_GPU_CLOCK, s.gpu_clock);
+    publish(COUNTER_GPU_LOAD, static_cast<int64_t>(s.gpu_load));
+    publish(COUNTER_CPU_FREQ, static_cast<int64_t>(s.cpu_freq));
+    publish(COUNTER_CPU_FREQ_CPU, cpufreq_cpu());
+    publish(COUNTER_CORE_LOAD0, s.core_load[0]);
+    publish(COUNTER_CORE_LOAD1, s.core_load[1]);
+    publish(COUNTER_CORE_LOAD2, s.core_load[2]);
+    publish(COUNTER_CORE_LOAD3, s.core_load[3]);
+    publish(COUNTER_MAX_LOAD, s.max_load);
+    publish(COUNTER_SUM_LOAD, s.sum_load);
+    publish(COUNTER_ACTIVE_CORES, s.active_cores);
+    publish(COUNTER_HEAVY_TASK_CPU, s.heavy_task_cpu);
+    // Each rule's conditions beside the state it left.
     const detector_state& d = g_detector;
-    trace_counter("zelm.gpu_streak", d.gpu_heavy_streak);
-    trace_counter("zelm.gpu_heavy", g_trace.gpu_heavy ? 1 : 0);
-    trace_counter("zelm.cpu_streak", d.cpu_heavy_streak);
-    trace_counter("zelm.window_hits", d.load_window_hits);
-    trace_counter("zelm.detecting", d.detecting ? 1 : 0);
-    trace_counter("zelm.eval_counter", d.eval_counter);
+    const compared_values compared = compared_by_decision();
+    publish(COUNTER_GPU_CONDITIONS, gpu_conditions(s));
+    publish(COUNTER_GPU_STREAK_COMPARED, compared.gpu_streak);
+    publish(COUNTER_GPU_STREAK, d.gpu_heavy_streak);
+    publish(COUNTER_GPU_HEAVY, g_trace.gpu_heavy ? 1 : 0);
+    publish(COUNTER_CPU_CONDITIONS, cpu_conditions(s));
+    publish(COUNTER_CPU_STREAK, d.cpu_heavy_streak);
+    publish(COUNTER_WINDOW_CONDITIONS, window_conditions(s));
+    publish(COUNTER_WINDOW_HITS, d.load_window_hits);
+    publish(COUNTER_OPEN_CONDITIONS, open_conditions(s, compared));
+    publish(COUNTER_DETECTING, d.detecting ? 1 : 0);
+    publish(COUNTER_EVAL_COUNTER, d.eval_counter);
     if (g_trace.evaluated) {
-        trace_counter("zelm.eval_count", g_trace.eval_count);
-        trace_counter("zelm.fluence_acc", g_trace.fluence_acc);
+        publish(COUNTER_EVAL_COUNT, g_trace.eval_count);
+        publish(COUNTER_FLUENCE_ACC, g_trace.fluence_acc);
+        publish(COUNTER_EVAL_CONDITIONS, g_trace.eval_conditions);
     }
-    trace_counter("zelm.reported", d.reported_state);
-    trace_counter("zelm.tick_end", TICK_COMPLETE);
+    publish(COUNTER_REPORTED, d.reported_state);
+#ifdef ZELM_TEST_EXTRA_COUNTER
+    publish(COUNTER_TEST_EXTRA, ++g_test_extra_ticks);
+#endif
+    publish(COUNTER_TICK_END, TICK_COMPLETE);
     const bool pending = g_trace.constants_pending;
     g_trace = trace_record{};
     g_trace.constants_pending = pending;

@@ -21,12 +21,29 @@ enum tick_end : int32_t {
     TICK_END_CPU_FREQ = 4,
 };
 
+// What the decision compared, kept by the decision itself only where a
+// report is about to run managed code that may reset the detector or change
+// its parameters; on every other tick the detector's state after the tick
+// holds the same values, and nothing is kept.
+struct compared_values {
+    int32_t gpu_streak = 0;
+    int32_t gpu_heavy_limit = 0;
+    int32_t window_hits = 0;
+    int32_t cpu_streak = 0;
+    int32_t trigger_limit = 0;
+    bool detecting = false;
+};
+
 struct trace_record {
     // This tick's, cleared when the tick ends.
     bool gpu_heavy = false;     // GPU_HEAVY was reported
     bool evaluated = false;     // an open window was evaluated
     uint32_t eval_count = 0;    // its fully loaded ticks
     uint32_t fluence_acc = 0;   // the accumulator the load-fluence machine compared
+    uint32_t eval_conditions = 0;  // the evaluation's outcome, eval_condition_bit
+    bool gpu_kept = false;      // compared.gpu_streak and gpu_heavy_limit hold the values compared
+    bool open_kept = false;     // compared's window-opening values hold those compared
+    compared_values compared;
     // The decision's constants still owe their publication with a tick.
     bool constants_pending = true;
 };
@@ -42,5 +59,24 @@ void trace_tick_ended(tick_end step);
 // Whenever the decision's constants are set (initialisation, a parameter
 // change): published now, and again with the next tick.
 void trace_constants();
+
+// For the decision, before a report: keeps the GPU streak and its limit as
+// the decision compared them (once a tick: the first keep wins).
+inline void keep_gpu_compared(int32_t streak, int32_t limit) {
+    if (g_trace.gpu_kept) return;
+    g_trace.gpu_kept = true;
+    g_trace.compared.gpu_streak = streak;
+    g_trace.compared.gpu_heavy_limit = limit;
+}
+// The same for the values the window-opening rule compared.
+inline void keep_open_compared(int32_t window_hits, int32_t cpu_streak, int32_t trigger_limit,
+                               bool detecting) {
+    if (g_trace.open_kept) return;
+    g_trace.open_kept = true;
+    g_trace.compared.window_hits = window_hits;
+    g_trace.compared.cpu_streak = cpu_streak;
+    g_trace.compared.trigger_limit = trigger_limit;
+    g_trace.compared.detecting = detecting;
+}
 
 }  // namespace android

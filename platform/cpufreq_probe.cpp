@@ -5,13 +5,13 @@
 #include "os/zelm_log.h"
 
 #include "os/node_file.h"
+#include "platform/node_paths.h"
 #include "platform/platform_profile.h"
 
 namespace android {
 
 namespace {
 
-constexpr const char kOnlineNode[] = "/sys/devices/system/cpu/online";
 
 // Only bytes 2 and 4 of the list matter ("0-3,6-7": the '3' and the '6').
 constexpr size_t kFirstIndexPos = 2;

@@ -5,22 +5,12 @@
 
 #include "os/node_file.h"
 #include "os/zelm_os.h"
+#include "platform/node_paths.h"
 #include "sampling/node_scan.h"
 
 namespace android {
 
 platform_profile g_profile;
-
-const char cpufreq_node_table[8][kPathBufferSize] = {
-    "/sys/devices/system/cpu/cpu0/cpufreq/scaling_cur_freq",
-    "/sys/devices/system/cpu/cpu1/cpufreq/scaling_cur_freq",
-    "/sys/devices/system/cpu/cpu2/cpufreq/scaling_cur_freq",
-    "/sys/devices/system/cpu/cpu3/cpufreq/scaling_cur_freq",
-    "/sys/devices/system/cpu/cpu4/cpufreq/scaling_cur_freq",
-    "/sys/devices/system/cpu/cpu5/cpufreq/scaling_cur_freq",
-    "/sys/devices/system/cpu/cpu6/cpufreq/scaling_cur_freq",
-    "/sys/devices/system/cpu/cpu7/cpufreq/scaling_cur_freq",
-};
 
 namespace {
 
@@ -59,7 +49,10 @@ void platform_classify(platform_profile* p) {
     // shares the row's GPU nodes and nothing else. The chip name counts on
     // any board, since it outlives the initialisation that read it.
     const platform_row* chip = find_chip_row(p->chip_name);
-    if (chip != nullptr && strcmp(p->chip_name, chip->names[0]) != 0) chip = nullptr;
+    p->board_row = board != nullptr ? static_cast<int32_t>(board - platform_table) : -1;
+    p->chip_row = chip != nullptr ? static_cast<int32_t>(chip - platform_table) : -1;
+    p->chip_alias = chip != nullptr && strcmp(p->chip_name, chip->names[0]) != 0;
+    if (p->chip_alias) chip = nullptr;
     p->chip = chip != nullptr ? chip->chip : CHIP_OTHER;
     p->rules = resolve_rules(board, chip);
 }
@@ -68,8 +61,6 @@ namespace {
 
 static_assert(kPropertyBufferSize >= PROP_VALUE_MAX,
               "a property value and its NUL must fit the profile's buffers");
-
-constexpr const char kKernelMaxNode[] = "/sys/devices/system/cpu/kernel_max";
 
 // The white space that a scanf directive skips, in the C locale.
 bool is_scan_space(char c) {

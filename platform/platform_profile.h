@@ -15,9 +15,13 @@ constexpr size_t kPropertyBufferSize = 92;   // PROP_VALUE_MAX
 // from its board row and chip row (platform_table.h) whenever board_platform
 // or chip_name changes. The defaults are those of a platform that no row
 // gives a rule: a fresh profile.
+constexpr cpu_heavy_rule kDefaultCpuHeavy = {2, 1500000};
+constexpr int64_t kDefaultLoadWindowFloor = 1500001;  // kHz
+constexpr uint32_t kDefaultGpuClockFloor = 600;       // MHz
+
 struct platform_rules {
-    cpu_heavy_rule cpu_heavy = {2, 1500000};
-    int64_t load_window_floor = 1500001;  // kHz
+    cpu_heavy_rule cpu_heavy = kDefaultCpuHeavy;
+    int64_t load_window_floor = kDefaultLoadWindowFloor;  // kHz
     int32_t heavy_task_floor = 0;
     bool reads_heavy_task = false;  // the heavy-task node is read only where there is a floor
     bool probes_online = false;     // the CPU to read comes from the online list
@@ -37,19 +41,33 @@ struct platform_profile {
     char cpufreq_path[kPathBufferSize] = {};
     char gpu_load_path[kPathBufferSize] = {};
     char gpu_clock_path[kPathBufferSize] = {};
-    uint32_t gpu_clock_floor = 600;
+    uint32_t gpu_clock_floor = kDefaultGpuClockFloor;
 
     // Derived from board_platform and chip_name by platform_classify().
     board_id board = BOARD_OTHER;
     chip_id chip = CHIP_OTHER;
     platform_kind kind = PLATFORM_OTHER;
     platform_rules rules;
+    // The rows board_platform and chip_name name (the chip row by its name
+    // or its alias), as indexes into platform_table; -1 for none.
+    int32_t board_row = -1;
+    int32_t chip_row = -1;
+    bool chip_alias = false;  // chip_name is the chip row's alias
 };
 
 extern platform_profile g_profile;
 
 // Eight rows of 100 bytes, the path zero-padded: row N is CPU N's scaling_cur_freq.
-extern const char cpufreq_node_table[8][kPathBufferSize];
+inline constexpr const char cpufreq_node_table[8][kPathBufferSize] = {
+    "/sys/devices/system/cpu/cpu0/cpufreq/scaling_cur_freq",
+    "/sys/devices/system/cpu/cpu1/cpufreq/scaling_cur_freq",
+    "/sys/devices/system/cpu/cpu2/cpufreq/scaling_cur_freq",
+    "/sys/devices/system/cpu/cpu3/cpufreq/scaling_cur_freq",
+    "/sys/devices/system/cpu/cpu4/cpufreq/scaling_cur_freq",
+    "/sys/devices/system/cpu/cpu5/cpufreq/scaling_cur_freq",
+    "/sys/devices/system/cpu/cpu6/cpufreq/scaling_cur_freq",
+    "/sys/devices/system/cpu/cpu7/cpufreq/scaling_cur_freq",
+};
 
 inline bool is_kgsl_platform(const platform_profile& p) {
     return p.kind == PLATFORM_FOUR_CPU || p.kind == PLATFORM_EIGHT_CPU;

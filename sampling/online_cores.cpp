@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "os/node_file.h"
+#include "platform/node_paths.h"
 #include "platform/platform_profile.h"
 #include "sampling/node_reader.h"
 #include "sampling/node_scan.h"
@@ -13,8 +14,6 @@ namespace android {
 
 namespace {
 
-constexpr char kSchedstat[] = "/proc/schedstat";
-constexpr char kHeavyTaskNode[] = "/sys/class/ulk/ulk_heavy_cpu/heavy_task_cpu";
 constexpr int kReadSize = 10;  // each piece is at most 9 bytes
 constexpr size_t kPieceMax = kReadSize - 1;
 constexpr size_t kPieceBufferSize = 20;

@@ -1,6 +1,7 @@
 // Per-core CPU load from the cumulative counters of /proc/stat.
 #include <cstring>
 
+#include "platform/node_paths.h"
 #include "platform/platform_profile.h"
 #include "sampling/node_reader.h"
 #include "sampling/node_scan.h"
@@ -14,7 +15,6 @@ core_sample g_prev_samples[4];
 
 namespace {
 
-constexpr char kProcStat[] = "/proc/stat";
 constexpr int kReadSize = 100;          // each piece is at most 99 bytes
 constexpr size_t kLineBufferSize = 500;
 constexpr int kSlots = 4;

@@ -52,14 +52,19 @@ constexpr char kHeavyNode[] = "/sys/class/ulk/ulk_heavy_cpu/heavy_task_cpu";
 
 const char* const kConstantNames[] = {
     "zelm.gpu_clock_floor", "zelm.cpu_heavy_freq", "zelm.cpu_heavy_cores", "zelm.window_floor",
-    "zelm.heavy_task_floor", "zelm.trigger_limit", "zelm.gpu_heavy_limit",
+    "zelm.heavy_task_floor", "zelm.trigger_limit", "zelm.gpu_heavy_limit", "zelm.board_row",
+    "zelm.chip_row",        "zelm.chip_alias",
 };
 const char* const kTickNames[] = {
-    "zelm.gpu_clock",  "zelm.gpu_load",   "zelm.cpu_freq",     "zelm.cpu_freq_cpu",
-    "zelm.core_load0", "zelm.core_load1", "zelm.core_load2",   "zelm.core_load3",
-    "zelm.max_load",   "zelm.sum_load",   "zelm.active_cores", "zelm.heavy_task_cpu",
-    "zelm.gpu_streak", "zelm.gpu_heavy",  "zelm.cpu_streak",   "zelm.window_hits",
-    "zelm.detecting",  "zelm.eval_counter", "zelm.reported",   "zelm.tick_end",
+    "zelm.gpu_clock",         "zelm.gpu_load",          "zelm.cpu_freq",
+    "zelm.cpu_freq_cpu",      "zelm.core_load0",        "zelm.core_load1",
+    "zelm.core_load2",        "zelm.core_load3",        "zelm.max_load",
+    "zelm.sum_load",          "zelm.active_cores",      "zelm.heavy_task_cpu",
+    "zelm.gpu_conditions",    "zelm.gpu_streak_compared", "zelm.gpu_streak",
+    "zelm.gpu_heavy",         "zelm.cpu_conditions",    "zelm.cpu_streak",
+    "zelm.window_conditions", "zelm.window_hits",       "zelm.open_conditions",
+    "zelm.detecting",         "zelm.eval_counter",      "zelm.reported",
+    "zelm.tick_end",
 };
 
 // The counter events of one stretch of the marker, in the order written.
@@ -125,7 +130,7 @@ events take_events() {
 
 std::vector<std::string> tick_names(bool evaluated) {
     std::vector<std::string> n(std::begin(kTickNames), std::end(kTickNames));
-    if (evaluated) n.insert(n.end() - 2, {"zelm.eval_count", "zelm.fluence_acc"});
+    if (evaluated) n.insert(n.end() - 2, {"zelm.eval_count", "zelm.fluence_acc", "zelm.eval_conditions"});
     return n;
 }
 

@@ -41,8 +41,8 @@ src=$work/src
 mkdir -p "$src"
 cp -r "$repo/CMakeLists.txt" "$repo/cmake" "$repo/detect" "$repo/jni" "$repo/os" "$repo/platform" "$repo/sampling" \
       "$repo/java" "$repo/tools" "$repo/bench" "$repo/tests" "$repo/fuzz" "$src/"
-sed -i 's/{65535, 0, 10, 25}/{65535, 0, 10, 50}/' "$src/detect/load_fluence.cpp"
-grep -q '{65535, 0, 10, 50}' "$src/detect/load_fluence.cpp" && pass || fail "the rule to patch has moved"
+sed -i "s/kHoldAt = 25;/kHoldAt = 50;/" "$src/detect/detector_state.h"
+grep -q "kHoldAt = 50;" "$src/detect/detector_state.h" && pass || fail "the rule to patch has moved"
 if cmake -S "$src" -B "$src/build" -G Ninja -DZELM_TESTS=OFF -DZELM_BENCHMARKS=OFF > "$work/build.log" 2>&1 &&
    cmake --build "$src/build" --target android_zelm >> "$work/build.log" 2>&1; then
     pass

@@ -14,8 +14,20 @@ else
 fi
 
 csv=$out/ticks.csv
-[ "$(head -n 1 "$csv")" = "tick,t_ms,complete,tick_end,slot0_load,slot1_load,slot2_load,slot3_load,max_load,sum_load,gpu_load,gpu_clock_mhz,cpu_freq_khz,freq_cpu,active_cores,heavy_cpu,gpu_streak,gpu_heavy,cpu_streak,window_hits,detecting,eval_counter,eval_count,fluence_acc,reported,reports,gpu_clock_floor,cpu_heavy_freq,cpu_heavy_cores,window_floor,heavy_task_floor,trigger_limit,gpu_heavy_limit" ] \
-    && pass || fail "CSV header: $(head -n 1 "$csv")"
+# The header: the tick, its time and whether it completed, one column per
+# counter named as the library's description lists it, in its order, then
+# the reports the tick sent.
+counters=$(describe "$lib" | jq -r '[.counters[].name] | join(",")')
+[ -n "$counters" ] && [ "$(head -n 1 "$csv")" = "tick,t_ms,complete,$counters,reports_sent" ] \
+    && pass || fail "CSV header: $(head -n 1 "$csv") (the library's counters: $counters)"
+# The rows below in this order of columns, every one of them in the CSV.
+cols="tick t_ms complete zelm.tick_end zelm.core_load0 zelm.core_load1 zelm.core_load2 zelm.core_load3 zelm.max_load
+      zelm.sum_load zelm.gpu_load zelm.gpu_clock zelm.cpu_freq zelm.cpu_freq_cpu zelm.active_cores zelm.heavy_task_cpu
+      zelm.gpu_streak zelm.gpu_heavy zelm.cpu_streak zelm.window_hits zelm.detecting zelm.eval_counter zelm.eval_count
+      zelm.fluence_acc zelm.reported reports_sent zelm.gpu_clock_floor zelm.cpu_heavy_freq zelm.cpu_heavy_cores
+      zelm.window_floor zelm.heavy_task_floor zelm.trigger_limit zelm.gpu_heavy_limit"
+# shellcheck disable=SC2086 # the names are words
+columns "$csv" $cols > "$work/picked.csv" && pass || fail "CSV columns missing"
 [ "$(grep -c . "$csv")" = 181 ] && pass || fail "CSV rows: $(grep -c . "$csv")"
 # What the library published, worked out from the scenario by hand: tick 1
 # measures since boot; 6-7 count the CPU streak 1, 2; 8-12 end at the missing
@@ -36,7 +48,7 @@ for row in \
     "30,29000,0,3,,,,,,,,,,,,,,,,,,,,,,,$k" \
     "168,167000,1,0,35,20,12,8,35,75,30,342,1056000,4,8,2,0,0,0,0,1,49,,,1,,$k" \
     "169,168000,1,0,35,20,12,8,35,75,30,342,1056000,4,8,2,0,0,0,0,0,0,0,17,0,LOAD_NORMAL,$k"; do
-    grep -qxF "$row" "$csv" && pass || fail "CSV lacks $row (has: $(grep "^${row%%,*}," "$csv"))"
+    grep -qxF "$row" "$work/picked.csv" && pass || fail "CSV lacks $row (has: $(grep "^${row%%,*}," "$work/picked.csv"))"
 done
 
 # The summary says why: the ended ticks by step, the condition behind each report.
@@ -80,10 +92,12 @@ sh "$zelm" replay "$repo/scenarios/e2e/tick-before-init.scn" --out "$out2" --no-
     && pass || fail "replay of tick-before-init: $(cat "$work/before-init.out")"
 # Before init the library publishes the constants of no platform with tick 1
 # and each tick's end (1: no platform) alone; init publishes msm8998's.
-grep -qx '20,19000,0,1,,,,,,,,,,,,,,,,,,,,,,,600,1500000,2,1500001,0,3,5' "$out2/ticks.csv" && pass \
-    || fail "tick 20 before init: $(grep '^20,' "$out2/ticks.csv")"
-grep -q '^21,20000,1,0,12,12,13,12,13,49,.*,414,1400000,4,1100001,3,3,5$' "$out2/ticks.csv" && pass \
-    || fail "tick 21 measures since boot: $(grep '^21,' "$out2/ticks.csv")"
+# shellcheck disable=SC2086 # the names are words
+columns "$out2/ticks.csv" $cols > "$work/picked2.csv" && pass || fail "CSV columns missing (before init)"
+grep -qx '20,19000,0,1,,,,,,,,,,,,,,,,,,,,,,,600,1500000,2,1500001,0,3,5' "$work/picked2.csv" && pass \
+    || fail "tick 20 before init: $(grep '^20,' "$work/picked2.csv")"
+grep -q '^21,20000,1,0,12,12,13,12,13,49,.*,414,1400000,4,1100001,3,3,5$' "$work/picked2.csv" && pass \
+    || fail "tick 21 measures since boot: $(grep '^21,' "$work/picked2.csv")"
 [ ! -e "$out2/timeline.png" ] && [ ! -e "$out2/timeline.svg" ] && pass || fail "--no-plot drew a plot"
 
 # --from/--to plot a range of ticks; a range outside the trace is bad usage, before anything is written.
@@ -142,7 +156,7 @@ while [ $try -lt 4 ]; do
     esac
     limit=$(sed -n 's/^  platform .*trigger_limit \([0-9]*\).*/\1/p' "$shared/summary.txt")
     first_heavy=$(sed -n 's/^    tick *\([0-9]*\)  LOAD_HEAVY .*/\1/p' "$shared/summary.txt")
-    grep -q "^$first_heavy,.*,LOAD_HEAVY," "$shared/ticks.csv" && only_files "$shared" replay.log summary.txt ticks.csv timeline.png timeline.svg trace.json \
+    grep -q "^$first_heavy,.*,LOAD_HEAVY$" "$shared/ticks.csv" && only_files "$shared" replay.log summary.txt ticks.csv timeline.png timeline.svg trace.json \
         && pass || fail "race $try: summary (trigger_limit $limit, LOAD_HEAVY on $first_heavy) and CSV from different runs"
 done
 

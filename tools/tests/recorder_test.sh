@@ -131,6 +131,34 @@ else
     fail "the recorder failed on the Mali fixture: $(cat "$work/mali.err")"
 fi
 
+# The recorder keeps its own list of nodes (it runs on a device, where no
+# description is at hand): on a root where every node the library's
+# description names exists, it records exactly those, no more, no fewer.
+full=$work/full
+mkdir -p "$full/system"
+printf 'ro.board.platform=msm8998\n' > "$full/system/build.prop"
+if describe "$lib" | jq -r '.nodes | (.kernel_max, .online, .stat, .schedstat, .heavy_task_cpu, .cpufreq[])' \
+       > "$work/described.nodes" \
+   && describe "$lib" | jq -r '.platforms[] | (.gpu_load_node, .gpu_clock_node) | select(. != null)' \
+       >> "$work/described.nodes"; then
+    pass
+else
+    fail "no description in $lib"
+fi
+while read -r n; do
+    mkdir -p "$full$(dirname "$n")"
+    printf '7\n' > "$full$n"
+done < "$work/described.nodes"
+if sh "$recorder" -r "$full" -n 1 -i 20 > "$work/full.trace" 2> "$work/full.err"; then
+    sed -n 's/^\(node\|absent\) //p' "$work/full.trace" | sort -u > "$work/recorded.nodes"
+    sort -u "$work/described.nodes" > "$work/described.sorted"
+    cmp -s "$work/recorded.nodes" "$work/described.sorted" && pass \
+        || fail "the recorder's nodes differ from the library's (< recorded, > described):
+$(diff "$work/recorded.nodes" "$work/described.sorted")"
+else
+    fail "the recorder failed on the full root: $(cat "$work/full.err")"
+fi
+
 # Bad arguments: a message and status 2, no trace.
 for args in "-i abc" "-n 0" "-d" "-x" "-r $work/nowhere"; do
     # shellcheck disable=SC2086 # split on purpose

@@ -5,8 +5,30 @@
 # test), hold what the detector used: the reports, the streaks, the window
 # and its evaluations, and the constants, from which the decision of every
 # tick is worked out again below with nothing else; and ticks.csv shows each
-# tick's counters as they were published.
+# tick's counters as they were published. The rules and msm8998's row are
+# written here on purpose, apart from the library: a check below compares
+# them with the library's own description, so that neither drifts unseen.
 . "$(dirname "$0")/lib.sh"
+
+# The decision's rules and the heavy game's platform (msm8998), as this check knows them.
+full_load=100 sum_above=270 hit_at=360 window_slots=5 saturated_at=98 idle_at=49
+row_msm8998="gpu_clock_floor=414 cpu_heavy_freq=1400000 cpu_heavy_cores=4 window_floor=1100001 heavy_task_floor=3"
+defaults="trigger_limit=3 gpu_heavy_limit=5"
+
+describe "$lib" >"$work/describe.json" && pass || fail "no description in $lib"
+got=$(jq -r '[.decision.full_load, .decision.cpu_heavy_sum_above, .decision.window_hit_at, .decision.window_slots,
+              ((.platforms[] | select(.key == "board" and .name == "msm8998") | .kind) as $k
+               | .kinds[] | select(.name == $k) | .gpu_saturated_at, .gpu_idle_at)] | map(tostring) | join(" ")' \
+          "$work/describe.json")
+[ "$got" = "$full_load $sum_above $hit_at $window_slots $saturated_at $idle_at" ] && pass \
+    || fail "the rules here ($full_load $sum_above $hit_at $window_slots $saturated_at $idle_at) differ from the library's ($got)"
+got=$(jq -r '(.platforms[] | select(.key == "board" and .name == "msm8998")) as $r
+             | "gpu_clock_floor=\($r.gpu_clock_floor) cpu_heavy_freq=\($r.cpu_heavy.freq) cpu_heavy_cores=\($r.cpu_heavy.cores) window_floor=\($r.window_floor.khz) heavy_task_floor=\($r.heavy_task_floor.cpu)"' \
+          "$work/describe.json")
+[ "$got" = "$row_msm8998" ] && pass || fail "msm8998 here ($row_msm8998) differs from the library's row ($got)"
+got=$(jq -r '"trigger_limit=\(.decision.defaults.trigger_limit) gpu_heavy_limit=\(.decision.defaults.gpu_heavy_limit)"' \
+          "$work/describe.json")
+[ "$got" = "$defaults" ] && pass || fail "the defaults here ($defaults) differ from the library's ($got)"
 
 scn=$repo/scenarios/heavy-game.scn
 marker=$work/marker
@@ -15,7 +37,9 @@ ZELM_WORKBENCH_SELFTEST_MARKER_COPY=$marker sh "$zelm" replay "$scn" --check --n
 [ ! -s "$work/out/replay.log" ] && pass || fail "the replay logged: $(head -3 "$work/out/replay.log")"
 
 # The checker prints one line per fault and nothing else.
-awk -F'|' -v csv="$work/out/ticks.csv" '
+awk -F'|' -v csv="$work/out/ticks.csv" -v constants="$row_msm8998 $defaults" -v full_load=$full_load \
+    -v sum_above=$sum_above -v hit_at=$hit_at -v window_slots=$window_slots -v saturated_at=$saturated_at \
+    -v idle_at=$idle_at '
 function bad(msg) { print "FAIL: " msg; faults++ }
 function want(tick, name, value) {
     if (!((tick, name) in v)) { bad("tick " tick ": no " name); return }
@@ -36,7 +60,7 @@ BEGIN {
     split("LOAD_NORMAL=0 LOAD_HEAVY=1 GPU_HEAVY=3", rv, " ")
     for (i in rv) { split(rv[i], kv, "="); value[kv[1]] = kv[2] }
     for (t = 1; t <= rows; t++) {
-        n = split(c[t, "reports"], f, " ")
+        n = split(c[t, "reports_sent"], f, " ")
         for (i = 1; i <= n; i++) sent[t, value[f[i]]] = 1
     }
     FS = "|"
@@ -54,8 +78,7 @@ END {
     ticks = tick - 1
     if (ticks != 300 || rows != 300) bad("counter lines for " ticks " ticks, CSV rows " rows ", want 300")
     # The constants, at initialisation and again with the first tick only.
-    split("gpu_clock_floor=414 cpu_heavy_freq=1400000 cpu_heavy_cores=4 window_floor=1100001 " \
-          "heavy_task_floor=3 trigger_limit=3 gpu_heavy_limit=5", k, " ")
+    split(constants, k, " ")
     for (i in k) {
         split(k[i], kv, "=")
         name = "zelm." kv[1]
@@ -69,28 +92,29 @@ END {
         complete = c[t, "complete"] == 1
         want(t, "zelm.tick_end", 0)
         if (!complete) { bad("tick " t " did not complete"); continue }
-        # The CSV shows every counter as published.
-        split("gpu_clock=gpu_clock_mhz gpu_load=gpu_load cpu_freq=cpu_freq_khz cpu_freq_cpu=freq_cpu " \
-              "core_load0=slot0_load core_load1=slot1_load core_load2=slot2_load core_load3=slot3_load " \
-              "max_load=max_load sum_load=sum_load active_cores=active_cores heavy_task_cpu=heavy_cpu " \
-              "tick_end=tick_end gpu_streak=gpu_streak gpu_heavy=gpu_heavy cpu_streak=cpu_streak " \
-              "window_hits=window_hits detecting=detecting eval_counter=eval_counter reported=reported", m, " ")
-        for (i in m) { split(m[i], kv, "="); want(t, "zelm." kv[1], c[t, kv[2]]) }
+        # The CSV shows every counter as published, in the column of its name.
+        split("gpu_clock gpu_load cpu_freq cpu_freq_cpu core_load0 core_load1 core_load2 core_load3 " \
+              "max_load sum_load active_cores heavy_task_cpu tick_end gpu_streak gpu_heavy cpu_streak " \
+              "window_hits detecting eval_counter reported", m, " ")
+        for (i in m) {
+            if (!(("zelm." m[i]) in at)) { if (t == 1) bad("no CSV column zelm." m[i]); continue }
+            want(t, "zelm." m[i], c[t, "zelm." m[i]])
+        }
         # The decision, worked out again from the counters of the tick and the constants.
         load = v[t, "zelm.gpu_load"]; clock = v[t, "zelm.gpu_clock"]
-        if (load >= 98) { if (clock >= K["gpu_clock_floor"]) gpu++ } else if (load <= 49) gpu = 0
+        if (load >= saturated_at) { if (clock >= K["gpu_clock_floor"]) gpu++ } else if (load <= idle_at) gpu = 0
         gpu_heavy = gpu >= K["gpu_heavy_limit"]
         if (gpu_heavy) gpu = 0
         want(t, "zelm.gpu_streak", gpu)
         want(t, "zelm.gpu_heavy", gpu_heavy ? 1 : 0)
         if (gpu_heavy != ((t, 3) in sent)) bad("tick " t ": GPU_HEAVY sent " ((t, 3) in sent) ", counters say " gpu_heavy)
         freq = v[t, "zelm.cpu_freq"]; sum = v[t, "zelm.sum_load"]; active = v[t, "zelm.active_cores"]
-        heavy_tick = v[t, "zelm.max_load"] == 100 && sum > 270 && freq > K["cpu_heavy_freq"] &&
+        heavy_tick = v[t, "zelm.max_load"] == full_load && sum > sum_above && freq > K["cpu_heavy_freq"] &&
                      (active < 0 || active > K["cpu_heavy_cores"])
         cpu = heavy_tick ? cpu + 1 : 0
-        slot[slots++ % 5] = freq < K["window_floor"] ? -1 : sum
+        slot[slots++ % window_slots] = freq < K["window_floor"] ? -1 : sum
         hits = 0
-        for (i = 0; i < 5 && i < slots; i++) hits += slot[i] >= 360
+        for (i = 0; i < window_slots && i < slots; i++) hits += slot[i] >= hit_at
         want(t, "zelm.window_hits", hits)
         opens = !open && (hits > K["trigger_limit"] || cpu > K["trigger_limit"]) &&
                 v[t, "zelm.heavy_task_cpu"] > K["heavy_task_floor"]
@@ -104,9 +128,9 @@ END {
         if (r != reported && !((t, r) in sent)) bad("tick " t ": reported " r " without its report")
         if (r == reported && ((t, 0) in sent || (t, 1) in sent)) bad("tick " t ": a report without a change")
         reported = r
-        for (name in K) if (c[t, name] != K[name]) bad("tick " t ": CSV " name " " c[t, name] ", want " K[name])
+        for (name in K) if (c[t, "zelm." name] != K[name]) bad("tick " t ": CSV zelm." name " " c[t, "zelm." name] ", want " K[name])
         ec = (t, "zelm.eval_count") in v ? v[t, "zelm.eval_count"] "/" v[t, "zelm.fluence_acc"] : "/"
-        if (ec != c[t, "eval_count"] "/" c[t, "fluence_acc"]) bad("tick " t ": CSV evaluation " c[t, "eval_count"] "/" c[t, "fluence_acc"])
+        if (ec != c[t, "zelm.eval_count"] "/" c[t, "zelm.fluence_acc"]) bad("tick " t ": CSV evaluation " c[t, "zelm.eval_count"] "/" c[t, "zelm.fluence_acc"])
         if ((t, "zelm.eval_count") in v) evals = evals " " t ":" v[t, "zelm.eval_count"] "/" v[t, "zelm.fluence_acc"]
     }
     # What the scenario says of the game: the streak counts 1 to 4 on ticks

@@ -78,7 +78,7 @@ zelm-scenario 1
 platform msm8998
 phase a ticks=3 load=45,40,35,30,100,95,90,80 freq=2457600 gpu-clock=300 gpu-load=10 heavy=5
 phase b ticks=1 freq=1036800
-phase c ticks=2 freq=2457600
+phase c ticks=1 freq=2457600
 SCN
 case_ freq-drop "        tick 4: cpu_freq 1036800 kHz, not above 1400000 kHz (after 2 in a row, ticks 2-3)"
 

@@ -24,7 +24,8 @@ public final class TraceCountersScenario {
     static final Pattern LINE = Pattern.compile("C\\|([0-9]+)\\|([a-z0-9_.]+)\\|(-?[0-9]+)");
     static final String[] CONSTANTS = {
         "zelm.gpu_clock_floor", "zelm.cpu_heavy_freq", "zelm.cpu_heavy_cores", "zelm.window_floor",
-        "zelm.heavy_task_floor", "zelm.trigger_limit", "zelm.gpu_heavy_limit",
+        "zelm.heavy_task_floor", "zelm.trigger_limit", "zelm.gpu_heavy_limit", "zelm.board_row",
+        "zelm.chip_row", "zelm.chip_alias",
     };
 
     static Path marker;
@@ -58,7 +59,7 @@ public final class TraceCountersScenario {
     }
 
     static void checkConstants(Map<String, Long> e, long trigger, long gpuHeavy, String what) {
-        long[] want = {414, 1400000, 4, 1100001, 3, trigger, gpuHeavy};
+        long[] want = {414, 1400000, 4, 1100001, 3, trigger, gpuHeavy, 5, -1, 0};
         for (int i = 0; i < CONSTANTS.length; i++) {
             E2e.checkEquals(want[i], e.get(CONSTANTS[i]), what + ": " + CONSTANTS[i]);
         }
@@ -84,7 +85,7 @@ public final class TraceCountersScenario {
         Map<String, Long> e = tick(monitor);
         E2e.checkEquals(1L, e.get("zelm.tick_end"), "a tick before initialisation");
         E2e.checkEquals(3L, e.get("zelm.trigger_limit"), "initial trigger_limit");
-        E2e.checkEquals(8, e.size(), "counters of an ended tick: " + e.keySet());
+        E2e.checkEquals(CONSTANTS.length + 1, e.size(), "counters of an ended tick: " + e.keySet());
 
         // An msm8998 whose GPU is saturated at 600 MHz and whose upper cluster is
         // fully busy at 2 GHz: the constants at initialisation, then with the first tick.

@@ -13,6 +13,7 @@ import picocli.CommandLine.Parameters;
 import zelm.workbench.report.ReplayReport;
 import zelm.workbench.run.Replay;
 import zelm.workbench.run.WorkDir;
+import zelm.workbench.trace.Description;
 
 import static zelm.workbench.cli.Status.FAILED;
 import static zelm.workbench.cli.Status.OK;
@@ -49,10 +50,11 @@ final class BenchCommand extends Command {
         int runs = runsOpt != null ? runsOpt : 3;
         if (ticks < 1 || runs < 1) throw new Usage("--ticks and --runs must be at least 1");
         String library = lib.library();
+        Description d = Description.read(java.nio.file.Path.of(library));
         long deadline = tickTimeout.deadline();
         try (WorkDir work = new WorkDir()) {
             // As a replay runs: the library publishes its counters, the worker drains and writes them.
-            Replay r = prepare(name, work.dir, true, ticks, true);
+            Replay r = prepare(d, name, work.dir, true, ticks, true);
             r.tickDeadlineMs = deadline;
             out.println("bench: " + name + " looped to " + r.ticks + " ticks (" + Files.size(r.trace) / 1024 + " KiB of trace), "
                         + runs + " run(s), each in a fresh JVM with -Xcheck:jni");

@@ -11,6 +11,7 @@ import picocli.CommandLine.Option;
 import picocli.CommandLine.Parameters;
 import zelm.workbench.files.AtomicWrite;
 import zelm.workbench.files.BadInput;
+import zelm.workbench.trace.Description;
 import zelm.workbench.files.InputFile;
 import zelm.workbench.report.Bless;
 import zelm.workbench.report.ReplayReport;
@@ -52,11 +53,12 @@ final class BlessCommand extends Command {
         if (Files.isDirectory(target)) throw new BadInput(outName, 0, "is a directory: --out names the file to write");
         if (!Files.isDirectory(target.getParent())) throw new BadInput(outName, 0, "is in no existing directory");
         String library = lib.library();
+        Description d = Description.read(java.nio.file.Path.of(library));
         long deadline = tickTimeout.deadline();
         try (WorkDir work = new WorkDir()) {
             Path input = InputFile.resolve(name, work.dir);
             // Standard input, a pipe or a descriptor is read once: the replay takes the spooled copy.
-            Replay r = prepare(InputFile.readOnce(name) ? input.toString() : name, work.dir, false, 0, true);
+            Replay r = prepare(d, InputFile.readOnce(name) ? input.toString() : name, work.dir, false, 0, true);
             r.tickDeadlineMs = deadline;
             // The input's own parameters: the copy must replay as it was blessed.
             Replay.Result res = r.run(library, r.header.param, work.dir.resolve("run"), progress ? ticksProgress(r.ticks) : null);
@@ -71,7 +73,7 @@ final class BlessCommand extends Command {
             } else {
                 AtomicWrite.write(target, o -> {
                     try {
-                        Bless.trace(r.trace, name, res.reports, o);
+                        Bless.trace(d, r.trace, name, res.reports, o);
                     } catch (BadInput e) {
                         throw new java.io.IOException(e.getMessage(), e);
                     }

@@ -10,6 +10,7 @@ import picocli.CommandLine;
 import picocli.CommandLine.Mixin;
 import picocli.CommandLine.Parameters;
 import zelm.workbench.files.BadInput;
+import zelm.workbench.trace.Description;
 import zelm.workbench.report.ReplayReport;
 import zelm.workbench.run.Replay;
 import zelm.workbench.run.WorkDir;
@@ -42,6 +43,7 @@ final class CheckCommand extends Command {
     int run() throws Exception {
         if (operands.isEmpty()) throw new Usage("check takes one or more traces or scenarios");
         String library = lib.library();
+        Description d = Description.read(java.nio.file.Path.of(library));
         long deadline = tickTimeout.deadline();
         int jobs = this.jobs.jobs(operands.size());
         ExecutorService pool = Executors.newFixedThreadPool(jobs);
@@ -52,7 +54,7 @@ final class CheckCommand extends Command {
                     List<String> o = new ArrayList<>();
                     List<String> e = new ArrayList<>();
                     try (WorkDir work = new WorkDir()) {
-                        Replay r = Replay.prepare(name, work.dir, false, 0, true);
+                        Replay r = Replay.prepare(d, name, work.dir, false, 0, true);
                         for (String w : r.warnings) e.add("zelm: warning: " + w);
                         r.tickDeadlineMs = deadline;
                         if (!r.header.checked) throw new BadInput(name, 0, "carries no expected reports");

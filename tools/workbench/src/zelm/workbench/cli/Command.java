@@ -12,6 +12,7 @@ import picocli.CommandLine.Option;
 
 import zelm.workbench.files.BadInput;
 import zelm.workbench.run.Replay;
+import zelm.workbench.trace.Description;
 import zelm.workbench.trace.SyntheticDevice;
 
 import static zelm.workbench.cli.Status.OK;
@@ -38,15 +39,23 @@ abstract class Command implements Callable<Integer> {
         return run();
     }
 
-    /** Reads an input through, checking all of it, and says what looks wrong in it without stopping. */
-    Replay prepare(String name, Path work, boolean readings, int loopTo) throws BadInput, IOException {
-        return prepare(name, work, readings, loopTo, false);
+    /**
+     * Reads an input through, checking all of it against the platforms and
+     * nodes of the library {@code d} describes, and says what looks wrong in
+     * it without stopping.
+     */
+    Replay prepare(Description d, String name, Path work, boolean readings, int loopTo) throws BadInput, IOException {
+        return prepare(d, name, work, readings, loopTo, false);
     }
 
-    /** As {@link #prepare(String, Path, boolean, int)}, for an input that will be replayed ({@code forWorkers}: see Replay). */
-    Replay prepare(String name, Path work, boolean readings, int loopTo, boolean forWorkers) throws BadInput, IOException {
+    /**
+     * As {@link #prepare(Description, String, Path, boolean, int)}, for an input
+     * that will be replayed ({@code forWorkers}: see Replay).
+     */
+    Replay prepare(Description d, String name, Path work, boolean readings, int loopTo, boolean forWorkers)
+            throws BadInput, IOException {
         showGeneration();
-        Replay r = Replay.prepare(name, work, readings, loopTo, forWorkers);
+        Replay r = Replay.prepare(d, name, work, readings, loopTo, forWorkers);
         for (String w : r.warnings) err.println("zelm: warning: " + w);
         return r;
     }

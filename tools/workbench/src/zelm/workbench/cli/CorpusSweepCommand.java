@@ -24,6 +24,7 @@ import zelm.workbench.sweep.Score;
 import zelm.workbench.sweep.ScoreTables;
 import zelm.workbench.sweep.ScoresJson;
 import zelm.workbench.sweep.Table;
+import zelm.workbench.trace.Description;
 import zelm.workbench.trace.Limits;
 
 import static zelm.workbench.cli.Status.FAILED;
@@ -49,6 +50,7 @@ final class CorpusSweepCommand extends Command {
     /** The sweep SWEEP asks for, over its inputs as a corpus. */
     int run(SweepCommand sweep, List<Integer> triggers, List<Integer> gpus) throws Exception {
         String library = sweep.lib.library();
+        Description d = Description.read(java.nio.file.Path.of(library));
         long deadline = sweep.tickTimeout.deadline();
         List<String> names = Corpus.expand(sweep.operands);
         List<Limits> grid = new ArrayList<>();
@@ -59,7 +61,7 @@ final class CorpusSweepCommand extends Command {
         try (OutputDir outDir = sweep.outName != null ? OutputDir.take(sweep.outName, OUTPUTS) : null;
              WorkDir work = new WorkDir()) {
             long started = System.nanoTime();
-            List<Corpus.Workload> workloads = prepareAll(names, work.dir, jobs);
+            List<Corpus.Workload> workloads = prepareAll(d, names, work.dir, jobs);
             for (Corpus.Workload w : workloads) w.replay.tickDeadlineMs = deadline;
             double prepSeconds = (System.nanoTime() - started) / 1e9;
             Replay.Result[][] results = new Replay.Result[names.size()][grid.size()];
@@ -119,7 +121,7 @@ final class CorpusSweepCommand extends Command {
     }
 
     /** Reads, checks and prepares every workload once, in parallel; the first bad one (in order) stops the sweep. */
-    private List<Corpus.Workload> prepareAll(List<String> names, Path work, int jobs) throws Exception {
+    private List<Corpus.Workload> prepareAll(Description d, List<String> names, Path work, int jobs) throws Exception {
         ExecutorService pool = Executors.newFixedThreadPool(Math.min(jobs, names.size()));
         try {
             List<Future<Corpus.Workload>> futures = new ArrayList<>();
@@ -129,7 +131,7 @@ final class CorpusSweepCommand extends Command {
                 Path dir = work.resolve("in-" + i);
                 List<String> w = new ArrayList<>();
                 warnings.add(w);
-                futures.add(pool.submit(() -> Corpus.prepare(name, dir, w)));
+                futures.add(pool.submit(() -> Corpus.prepare(d, name, dir, w)));
             }
             List<Corpus.Workload> out = new ArrayList<>();
             for (int i = 0; i < futures.size(); i++) {

@@ -13,6 +13,7 @@ import picocli.CommandLine.Parameters;
 import zelm.workbench.report.Diff;
 import zelm.workbench.run.Replay;
 import zelm.workbench.run.WorkDir;
+import zelm.workbench.trace.Description;
 import zelm.workbench.trace.Limits;
 import zelm.workbench.trace.Trace;
 
@@ -61,13 +62,16 @@ final class DiffCommand extends Command {
         }
         String libA = libs.isEmpty() ? LibraryOption.resolve(null) : LibraryOption.resolve(libs.get(0));
         String libB = libs.size() < 2 ? libA : LibraryOption.resolve(libs.get(1));
+        // Each side with its own library's description: its counters, its defaults.
+        Description da = Description.read(java.nio.file.Path.of(libA));
+        Description db = libB.equals(libA) ? da : Description.read(java.nio.file.Path.of(libB));
         long deadline = tickTimeout.deadline();
         String name = operands.get(0);
         try (WorkDir work = new WorkDir()) {
-            Replay r = prepare(name, work.dir, true, 0, true);
+            Replay r = prepare(da, name, work.dir, true, 0, true);
             r.tickDeadlineMs = deadline;
-            Diff.Side sa = new Diff.Side("A", libA, side(r.header, 0));
-            Diff.Side sb = new Diff.Side("B", libB, side(r.header, 1));
+            Diff.Side sa = new Diff.Side("A", libA, da, side(r.header, 0));
+            Diff.Side sb = new Diff.Side("B", libB, db, side(r.header, 1));
             if (libA.equals(libB) && java.util.Objects.equals(sa.param, sb.param)) {
                 throw new Usage("the two sides are the same: give --lib twice, or --trigger-limit or --gpu-heavy-limit twice");
             }

@@ -13,6 +13,7 @@ import picocli.CommandLine.Option;
 import picocli.CommandLine.Parameters;
 import zelm.workbench.files.AtomicWrite;
 import zelm.workbench.files.BadInput;
+import zelm.workbench.trace.Description;
 import zelm.workbench.run.Replay;
 import zelm.workbench.run.WorkDir;
 import zelm.workbench.trace.Trace;
@@ -33,19 +34,23 @@ final class FmtCommand extends Command {
     String outName;
 
     @Mixin
+    LibraryOption lib;
+
+    @Mixin
     MaxInputOption maxInput;
 
     @Override
     int run() throws Exception {
         if (operands.size() != 1) throw new Usage("fmt takes one trace");
         String name = operands.get(0);
+        Description d = lib.description();
         try (WorkDir work = new WorkDir()) {
-            Replay r = prepare(name, work.dir, false, 0);  // the whole trace is checked before anything is written
+            Replay r = prepare(d, name, work.dir, false, 0);  // the whole trace is checked before anything is written
             if (r.scenario) {
                 throw new BadInput(name, 1, "is a scenario: fmt rewrites traces (zelm generate writes a scenario's trace)");
             }
             AtomicWrite.Body write = o -> {
-                try (TraceReader tr = new TraceReader(r.trace, name)) {
+                try (TraceReader tr = new TraceReader(r.trace, name, d)) {
                     TraceWriter w = new TraceWriter(o);
                     w.header(tr.header());
                     Trace.Tick t;

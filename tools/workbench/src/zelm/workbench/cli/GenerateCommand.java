@@ -13,6 +13,7 @@ import picocli.CommandLine.Option;
 import picocli.CommandLine.Parameters;
 import zelm.workbench.files.AtomicWrite;
 import zelm.workbench.files.BadInput;
+import zelm.workbench.trace.Description;
 import zelm.workbench.files.InputFile;
 import zelm.workbench.files.LineInput;
 import zelm.workbench.files.Space;
@@ -40,6 +41,9 @@ final class GenerateCommand extends Command {
     Integer loopTo;
 
     @Mixin
+    LibraryOption lib;
+
+    @Mixin
     MaxInputOption maxInput;
 
     @Override
@@ -47,13 +51,14 @@ final class GenerateCommand extends Command {
         if (operands.size() != 1) throw new Usage("generate takes one scenario");
         if (loopTo != null && loopTo < 1) throw new Usage("--loop-to must be at least 1, not " + loopTo);
         String name = operands.get(0);
+        Description d = lib.description();
         try (WorkDir work = new WorkDir()) {
             Path file = InputFile.resolve(name, work.dir);
             if (!LineInput.firstLine(file, name).startsWith(Scenario.MAGIC)) {
                 // The same check as the parser's, with the usual reasons named (a BOM, CRLF, ...).
-                ScenarioParser.parse(file, name);
+                ScenarioParser.parse(file, name, d);
             }
-            SyntheticDevice device = new SyntheticDevice(ScenarioParser.parse(file, name));
+            SyntheticDevice device = new SyntheticDevice(ScenarioParser.parse(file, name, d));
             showGeneration();
             int loop = loopTo == null ? 0 : loopTo;
             if (outName != null) {

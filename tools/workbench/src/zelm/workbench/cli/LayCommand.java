@@ -12,6 +12,7 @@ import picocli.CommandLine;
 import picocli.CommandLine.Mixin;
 import picocli.CommandLine.Parameters;
 import zelm.workbench.files.BadInput;
+import zelm.workbench.trace.Description;
 import zelm.workbench.run.FixtureRoot;
 import zelm.workbench.run.Replay;
 import zelm.workbench.run.WorkDir;
@@ -29,6 +30,9 @@ final class LayCommand extends Command {
     List<String> operands = new ArrayList<>();
 
     @Mixin
+    LibraryOption lib;
+
+    @Mixin
     MaxInputOption maxInput;
 
     @Override
@@ -41,12 +45,13 @@ final class LayCommand extends Command {
         } catch (NumberFormatException e) {
             throw new Usage("TICK must be a tick number, not '" + operands.get(1) + "'");
         }
+        Description d = lib.description();
         try (WorkDir work = new WorkDir()) {
-            Replay r = prepare(name, work.dir, false, 0);
+            Replay r = prepare(d, name, work.dir, false, 0);
             if (tick < 0 || tick > r.ticks) throw new BadInput(name, 0, "has ticks 1-" + r.ticks + ", not " + tick);
             Path dir = layDirectory(operands.get(2));
             try (FixtureRoot root = new FixtureRoot(dir);
-                 TraceReader tr = new TraceReader(r.trace, name)) {
+                 TraceReader tr = new TraceReader(r.trace, name, d)) {
                 Trace.Header h = tr.header();
                 root.properties(h);
                 for (Trace.Entry e : h.nodes) root.lay(e);

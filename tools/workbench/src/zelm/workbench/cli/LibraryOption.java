@@ -5,6 +5,7 @@ import java.nio.file.Path;
 
 import picocli.CommandLine.Option;
 import zelm.workbench.files.BadInput;
+import zelm.workbench.trace.Description;
 
 /** --lib PATH: the library a command replays with. */
 final class LibraryOption {
@@ -15,6 +16,11 @@ final class LibraryOption {
     /** The library given, else the default, as an absolute path; it must exist. */
     String library() throws BadInput {
         return resolve(given);
+    }
+
+    /** The description of the library given, else the default's. */
+    Description description() throws BadInput {
+        return Description.read(Path.of(library()));
     }
 
     /** The library named (null: $ZELM_LIB, else the build's), as an absolute path; it must exist. */

@@ -11,6 +11,7 @@ import picocli.CommandLine.Mixin;
 import picocli.CommandLine.Option;
 import picocli.CommandLine.Parameters;
 import zelm.workbench.files.BadInput;
+import zelm.workbench.trace.Description;
 import zelm.workbench.files.OutputDir;
 import zelm.workbench.report.PerfettoTrace;
 import zelm.workbench.report.ReplayReport;
@@ -80,13 +81,14 @@ final class ReplayCommand extends Command {
         if (outName == null) throw new Usage("replay needs --out DIR");
         String name = operands.get(0);
         String library = lib.library();
+        Description description = Description.read(java.nio.file.Path.of(library));
         long deadline = tickTimeout.deadline();
         boolean plot = !noPlot;
         // Taken before any work, so that no second run starts into it meanwhile.
         try (OutputDir outDir = OutputDir.take(outName, List.of("ticks.csv", "timeline.png", "timeline.svg",
                                                                        "trace.json", "summary.txt", "replay.log"));
              WorkDir work = new WorkDir()) {
-            Replay r = prepare(name, work.dir, true, 0, true);
+            Replay r = prepare(description, name, work.dir, true, 0, true);
             r.tickDeadlineMs = deadline;
             if (check && !r.header.checked) {
                 throw new BadInput(name, 0, "carries no expected reports: check mode needs a trace that says "

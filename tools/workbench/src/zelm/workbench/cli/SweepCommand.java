@@ -20,6 +20,7 @@ import zelm.workbench.run.Replay;
 import zelm.workbench.run.Shutdown;
 import zelm.workbench.run.WorkDir;
 import zelm.workbench.sweep.Sweep;
+import zelm.workbench.trace.Description;
 import zelm.workbench.trace.Limits;
 
 import static zelm.workbench.cli.Status.FAILED;
@@ -73,6 +74,7 @@ final class SweepCommand extends Command {
             return new CorpusSweepCommand().run(this, triggers, gpus);
         }
         String library = lib.library();
+        Description description = Description.read(java.nio.file.Path.of(library));
         long deadline = tickTimeout.deadline();
         int settings = triggers.size() * gpus.size();
         int jobs = this.jobs.jobs(settings);
@@ -80,7 +82,7 @@ final class SweepCommand extends Command {
         // Taken before any work, so that no second run starts into it meanwhile.
         try (OutputDir outDir = outName != null ? OutputDir.take(outName, List.of("sweep.csv")) : null;
              WorkDir work = new WorkDir()) {
-            Replay r = prepare(name, work.dir, false, 0, true);
+            Replay r = prepare(description, name, work.dir, false, 0, true);
             r.tickDeadlineMs = deadline;
             ExecutorService pool = Executors.newFixedThreadPool(jobs);
             List<Future<Replay.Result>> futures = new ArrayList<>();

@@ -8,6 +8,7 @@ import picocli.CommandLine;
 import picocli.CommandLine.Mixin;
 import picocli.CommandLine.Parameters;
 import zelm.workbench.files.BadInput;
+import zelm.workbench.trace.Description;
 import zelm.workbench.run.Replay;
 import zelm.workbench.run.WorkDir;
 
@@ -23,16 +24,20 @@ final class ValidateCommand extends Command {
     List<String> operands = new ArrayList<>();
 
     @Mixin
+    LibraryOption lib;
+
+    @Mixin
     MaxInputOption maxInput;
 
     @Override
     int run() throws Exception {
         if (operands.isEmpty()) throw new Usage("validate takes one or more traces or scenarios");
+        Description d = lib.description();
         List<Future<Outcome>> results = new ArrayList<>();
         for (String name : operands) {
             Outcome o;
             try (WorkDir work = new WorkDir()) {
-                Replay r = Replay.prepare(name, work.dir, false, 0);
+                Replay r = Replay.prepare(d, name, work.dir, false, 0);
                 List<String> e = new ArrayList<>();
                 for (String w : r.warnings) e.add("zelm: warning: " + w);
                 o = new Outcome(OK, List.of("ok " + name + ": " + r.header.platform.describe() + ", " + r.ticks + " ticks"

@@ -11,6 +11,7 @@ import java.util.List;
 import java.util.Map;
 
 import zelm.workbench.files.BadInput;
+import zelm.workbench.trace.Description;
 import zelm.workbench.trace.Trace;
 import zelm.workbench.trace.TraceReader;
 import zelm.workbench.trace.TraceWriter;
@@ -27,8 +28,9 @@ public final class Bless {
     private static final int GROUPS_PER_LINE = 40;
 
     /** A trace: the canonical form (comments kept), 'checked', and each tick's expect line from the replay. */
-    public static void trace(Path trace, String name, Map<Integer, int[]> reports, OutputStream o) throws IOException, BadInput {
-        try (TraceReader r = new TraceReader(trace, name)) {
+    public static void trace(Description d, Path trace, String name, Map<Integer, int[]> reports, OutputStream o)
+            throws IOException, BadInput {
+        try (TraceReader r = new TraceReader(trace, name, d)) {
             TraceWriter w = new TraceWriter(o);
             Trace.Header h = r.header();
             h.checked = true;

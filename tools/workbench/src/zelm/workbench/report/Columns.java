@@ -10,48 +10,74 @@ import zelm.workbench.trace.Counters;
  */
 final class Columns {
     final CounterTable t;
-    final int tickEnd = column("zelm.tick_end");
-    final int gpuClock = column("zelm.gpu_clock");
-    final int gpuLoad = column("zelm.gpu_load");
-    final int cpuFreq = column("zelm.cpu_freq");
-    final int coreLoad0 = column("zelm.core_load0");
-    final int maxLoad = column("zelm.max_load");
-    final int sumLoad = column("zelm.sum_load");
-    final int activeCores = column("zelm.active_cores");
-    final int heavyTaskCpu = column("zelm.heavy_task_cpu");
-    final int gpuStreak = column("zelm.gpu_streak");
-    final int gpuStreakCompared = column("zelm.gpu_streak_compared");
-    final int gpuHeavy = column("zelm.gpu_heavy");
-    final int cpuStreak = column("zelm.cpu_streak");
-    final int windowHits = column("zelm.window_hits");
-    final int detecting = column("zelm.detecting");
-    final int evalCount = column("zelm.eval_count");
-    final int fluenceAcc = column("zelm.fluence_acc");
-    final int gpuClockFloor = column("zelm.gpu_clock_floor");
-    final int cpuHeavyFreq = column("zelm.cpu_heavy_freq");
-    final int cpuHeavyCores = column("zelm.cpu_heavy_cores");
-    final int windowFloor = column("zelm.window_floor");
-    final int heavyTaskFloor = column("zelm.heavy_task_floor");
-    final int triggerLimit = column("zelm.trigger_limit");
-    final int gpuHeavyLimit = column("zelm.gpu_heavy_limit");
+    final int tickEnd;
+    final int gpuClock;
+    final int gpuLoad;
+    final int cpuFreq;
+    final int maxLoad;
+    final int sumLoad;
+    final int activeCores;
+    final int heavyTaskCpu;
+    final int gpuStreak;
+    final int gpuStreakCompared;
+    final int gpuHeavy;
+    final int cpuStreak;
+    final int windowHits;
+    final int detecting;
+    final int evalCount;
+    final int fluenceAcc;
+    final int gpuClockFloor;
+    final int cpuHeavyFreq;
+    final int cpuHeavyCores;
+    final int windowFloor;
+    final int heavyTaskFloor;
+    final int triggerLimit;
+    final int gpuHeavyLimit;
     static final String GPU_CONDITIONS = "zelm.gpu_conditions";
     static final String CPU_CONDITIONS = "zelm.cpu_conditions";
     static final String WINDOW_CONDITIONS = "zelm.window_conditions";
     static final String OPEN_CONDITIONS = "zelm.open_conditions";
     static final String EVAL_CONDITIONS = "zelm.eval_conditions";
-    final int gpuConditions = column(GPU_CONDITIONS);
-    final int cpuConditions = column(CPU_CONDITIONS);
-    final int windowConditions = column(WINDOW_CONDITIONS);
-    final int openConditions = column(OPEN_CONDITIONS);
-    final int evalConditions = column(EVAL_CONDITIONS);
+    final int gpuConditions;
+    final int cpuConditions;
+    final int windowConditions;
+    final int openConditions;
+    final int evalConditions;
 
     Columns(CounterTable t) {
         this.t = t;
+        this.tickEnd = column(t, "zelm.tick_end");
+        this.gpuClock = column(t, "zelm.gpu_clock");
+        this.gpuLoad = column(t, "zelm.gpu_load");
+        this.cpuFreq = column(t, "zelm.cpu_freq");
+        this.maxLoad = column(t, "zelm.max_load");
+        this.sumLoad = column(t, "zelm.sum_load");
+        this.activeCores = column(t, "zelm.active_cores");
+        this.heavyTaskCpu = column(t, "zelm.heavy_task_cpu");
+        this.gpuStreak = column(t, "zelm.gpu_streak");
+        this.gpuStreakCompared = column(t, "zelm.gpu_streak_compared");
+        this.gpuHeavy = column(t, "zelm.gpu_heavy");
+        this.cpuStreak = column(t, "zelm.cpu_streak");
+        this.windowHits = column(t, "zelm.window_hits");
+        this.detecting = column(t, "zelm.detecting");
+        this.evalCount = column(t, "zelm.eval_count");
+        this.fluenceAcc = column(t, "zelm.fluence_acc");
+        this.gpuClockFloor = column(t, "zelm.gpu_clock_floor");
+        this.cpuHeavyFreq = column(t, "zelm.cpu_heavy_freq");
+        this.cpuHeavyCores = column(t, "zelm.cpu_heavy_cores");
+        this.windowFloor = column(t, "zelm.window_floor");
+        this.heavyTaskFloor = column(t, "zelm.heavy_task_floor");
+        this.triggerLimit = column(t, "zelm.trigger_limit");
+        this.gpuHeavyLimit = column(t, "zelm.gpu_heavy_limit");
+        this.gpuConditions = column(t, GPU_CONDITIONS);
+        this.cpuConditions = column(t, CPU_CONDITIONS);
+        this.windowConditions = column(t, WINDOW_CONDITIONS);
+        this.openConditions = column(t, OPEN_CONDITIONS);
+        this.evalConditions = column(t, EVAL_CONDITIONS);
     }
 
-    private static int column(String name) {
-        for (int i = 0; i < Counters.COUNT; i++) if ((Counters.PREFIX + Counters.NAMES[i]).equals(name)) return i;
-        return -1;
+    private static int column(CounterTable t, String name) {
+        return t.counters().column(name);
     }
 
     int ticks() {

@@ -3,12 +3,14 @@ package zelm.workbench.report;
 import java.io.IOException;
 import java.nio.file.Path;
 import java.util.ArrayList;
+import java.util.LinkedHashSet;
 import java.util.List;
 import java.util.TreeSet;
 
 import zelm.workbench.run.Replay;
 import zelm.workbench.trace.CounterTable;
 import zelm.workbench.trace.Counters;
+import zelm.workbench.trace.Description;
 import zelm.workbench.trace.Limits;
 
 /**
@@ -19,21 +21,26 @@ import zelm.workbench.trace.Limits;
 public final class Diff {
     private Diff() {}
 
-    /** One side: the library, the limits, and after the run its result and counters. */
+    /** One side: the library and its description, the limits, and after the run its result and counters. */
     public static final class Side {
         public final String label;
         final String library;
+        final Description description;
         public final Limits param;
         public Replay.Result result;
 
-        public Side(String label, String library, Limits param) {
+        public Side(String label, String library, Description description, Limits param) {
             this.label = label;
             this.library = library;
+            this.description = description;
             this.param = param;
         }
 
         public String describe(String shownLibrary) {
-            String p = param == null ? "trigger_limit 3, gpu_heavy_limit 5 (library defaults)" : param.describe();
+            String p = param == null
+                ? "trigger_limit " + description.decision("defaults.trigger_limit") + ", gpu_heavy_limit "
+                  + description.decision("defaults.gpu_heavy_limit") + " (library defaults)"
+                : param.describe();
             return label + ": " + p + ", library " + shownLibrary;
         }
     }
@@ -53,10 +60,10 @@ public final class Diff {
             String rb = reports(b.result.reports.get(t));
             if (ra.equals(rb)) continue;
             out.add(String.format("  tick %6d  %s %s | %s %s", t, a.label, ra, b.label, rb));
-            for (int c : differing(a, b, t)) {
+            for (String c : differing(a, b, t)) {
                 // The constants are said once, above the ticks.
-                if (c >= Counters.FIRST_CONSTANT) continue;
-                out.add(String.format("      %-22s %s %s | %s %s", Counters.PREFIX + Counters.NAMES[c], a.label,
+                if (constant(a, b, c)) continue;
+                out.add(String.format("      %-22s %s %s | %s %s", c, a.label,
                                       value(a.result.counters, t, c), b.label, value(b.result.counters, t, c)));
             }
         }
@@ -70,13 +77,14 @@ public final class Diff {
     public static List<String> constants(Side a, Side b) {
         List<String> out = new ArrayList<>();
         int n = Math.max(ticks(a), ticks(b));
-        for (int c = Counters.FIRST_CONSTANT; c < Counters.COUNT; c++) {
+        for (String c : names(a, b)) {
+            if (!constant(a, b, c)) continue;
             java.util.Set<String> seen = new java.util.HashSet<>();
             for (int t = 1; t <= n; t++) {
                 if (get(a.result.counters, t, c) == get(b.result.counters, t, c)) continue;
                 String pair = value(a.result.counters, t, c) + " | " + b.label + " " + value(b.result.counters, t, c);
                 if (seen.add(pair)) {
-                    out.add(String.format("      %-22s %s %s (from tick %d)", Counters.PREFIX + Counters.NAMES[c], a.label, pair, t));
+                    out.add(String.format("      %-22s %s %s (from tick %d)", c, a.label, pair, t));
                 }
             }
         }
@@ -87,8 +95,7 @@ public final class Diff {
     public static String firstCounterDifference(Side a, Side b) {
         int n = Math.max(ticks(a), ticks(b));
         for (int t = 1; t <= n; t++) {
-            List<String> d = new ArrayList<>();
-            for (int c : differing(a, b, t)) d.add(Counters.PREFIX + Counters.NAMES[c]);
+            List<String> d = differing(a, b, t);
             if (!d.isEmpty()) {
                 return "tick " + t + " (" + String.join(", ", d.subList(0, Math.min(3, d.size()))) + (d.size() > 3 ? ", ..." : "") + ")";
             }
@@ -104,20 +111,38 @@ public final class Diff {
         return s.result.counters == null ? 0 : s.result.counters.ticks();
     }
 
-    /** The counters (as columns) whose values differ on tick T, one side's unpublished one included. */
-    static List<Integer> differing(Side a, Side b, int t) {
-        List<Integer> out = new ArrayList<>();
-        for (int c = 0; c < Counters.COUNT; c++) {
+    /**
+     * Every counter either side's library publishes: A's in its order, then
+     * those only B's publishes. Two builds may differ in their counters; a
+     * counter one of them lacks shows as "(none)" on that side.
+     */
+    static List<String> names(Side a, Side b) {
+        LinkedHashSet<String> all = new LinkedHashSet<>();
+        for (Description.Counter c : a.description.counters()) all.add(c.name());
+        for (Description.Counter c : b.description.counters()) all.add(c.name());
+        return new ArrayList<>(all);
+    }
+
+    private static boolean constant(Side a, Side b, String name) {
+        Description.Counter ca = a.description.counter(name);
+        Description.Counter cb = b.description.counter(name);
+        return (ca != null && ca.constant()) || (cb != null && cb.constant());
+    }
+
+    /** The counters whose values differ on tick T, one side's unpublished one included. */
+    static List<String> differing(Side a, Side b, int t) {
+        List<String> out = new ArrayList<>();
+        for (String c : names(a, b)) {
             if (get(a.result.counters, t, c) != get(b.result.counters, t, c)) out.add(c);
         }
         return out;
     }
 
-    private static long get(CounterTable table, int t, int c) {
+    private static long get(CounterTable table, int t, String c) {
         return table == null || t > table.ticks() ? Counters.NONE : table.get(t, c);
     }
 
-    private static String value(CounterTable table, int t, int c) {
+    private static String value(CounterTable table, int t, String c) {
         long v = get(table, t, c);
         return v == Counters.NONE ? "(none)" : Long.toString(v);
     }

@@ -40,16 +40,17 @@ public final class PerfettoTrace {
             metadata(g, "process_name", -1, "zelm replay: " + r.name);
             metadata(g, "thread_name", TID, "LoadDetectMonitor");
 
-            long[] last = new long[Counters.COUNT];
+            Counters counters = t.counters();
+            long[] last = new long[counters.count()];
             java.util.Arrays.fill(last, Counters.NONE);
             for (int tick = 1; tick <= t.ticks(); tick++) {
                 long ts = micros(r, tick, step);
-                for (int c = 0; c < Counters.COUNT; c++) {
+                for (int c = 0; c < counters.count(); c++) {
                     long v = t.get(tick, c);
                     if (v == Counters.NONE || v == last[c]) continue;
                     last[c] = v;
                     g.writeStartObject();
-                    g.writeStringField("name", Counters.PREFIX + Counters.NAMES[c]);
+                    g.writeStringField("name", counters.name(c));
                     g.writeStringField("ph", "C");
                     g.writeNumberField("ts", ts);
                     g.writeNumberField("pid", PID);

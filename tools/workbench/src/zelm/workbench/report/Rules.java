@@ -64,35 +64,9 @@ final class Rules {
         return new Rules(d, kind);
     }
 
-    /** Provisional: the numbers until the library's description is read. */
+    /** The rules of a replay: its library's description, its platform's kind. */
     static Rules of(zelm.workbench.run.Replay r) {
-        Map<String, Integer> d = Map.of("full_load", 100, "cpu_heavy_sum_above", 270, "window_hit_at", 360, "window_slots", 5,
-                                        "eval_interval", 50, "first_eval_above", 9, "hold_at", 25);
-        Map<String, Map<String, Integer>> b = Map.of(
-            Columns.GPU_CONDITIONS, Map.of("saturated", 0, "clock_at_floor", 1, "idle", 2),
-            Columns.CPU_CONDITIONS, Map.of("core_full", 0, "sum_above", 1, "cores_above", 2, "freq_above", 3),
-            Columns.WINDOW_CONDITIONS, Map.of("sum_hit", 0, "freq_at_floor", 1),
-            Columns.OPEN_CONDITIONS, Map.of("window_above", 0, "streak_above", 1, "heavy_task_above", 2, "not_detecting", 3),
-            Columns.EVAL_CONDITIONS, Map.of("first", 0, "held", 1));
-        boolean kgsl = r.header.platform == null || r.header.platform.isKgsl();
-        return new Rules(d, kgsl ? 98 : 96, kgsl ? 49 : null, new int[] {4, 5, 6, 7}, !kgsl, b);
-    }
-
-    private Rules(Map<String, Integer> decision, int gpuSaturatedAt, Integer gpuIdleAt, int[] slotCpus, boolean coresAreSlots,
-          Map<String, Map<String, Integer>> bits) {
-        this.fullLoad = decision.get("full_load");
-        this.cpuHeavySumAbove = decision.get("cpu_heavy_sum_above");
-        this.windowHitAt = decision.get("window_hit_at");
-        this.windowSlots = decision.get("window_slots");
-        this.evalInterval = decision.get("eval_interval");
-        this.firstEvalAbove = decision.get("first_eval_above");
-        this.holdAt = decision.get("hold_at");
-        this.known = true;
-        this.gpuSaturatedAt = gpuSaturatedAt;
-        this.gpuIdleAt = gpuIdleAt;
-        this.slotCpus = slotCpus.clone();
-        this.coresAreSlots = coresAreSlots;
-        this.bits = bits;
+        return new Rules(r.description, r.header.platform != null ? r.header.platform.kind() : null);
     }
 
     /** The mask of a condition counter's bit, 0 where the library has no such bit. */

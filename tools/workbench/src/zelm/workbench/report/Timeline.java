@@ -142,7 +142,7 @@ public final class Timeline {
         Color[] slotColors = {new Color(31, 119, 180), new Color(44, 160, 44), new Color(255, 127, 14), new Color(148, 103, 189)};
         for (int s = 0; s < slotColors.length; s++) {
             String name = "slot " + s + (s < rules.slotCpus.length ? " (CPU " + rules.slotCpus[s] + ")" : "");
-            addPresent(loads, loadR, track(name, columns.coreLoad0 + s, 1), slotColors[s], solid());
+            addPresent(loads, loadR, track(name, t.counters().column(Counters.coreLoad(s)), 1), slotColors[s], solid());
         }
         NumberAxis pct = percentAxis("slot load %", 105);
         XYPlot loadPlot = new XYPlot(loads, null, pct, loadR);

@@ -17,6 +17,8 @@ import zelm.workbench.files.InputFile;
 import zelm.workbench.files.LineInput;
 import zelm.workbench.files.Space;
 import zelm.workbench.trace.CounterTable;
+import zelm.workbench.trace.Counters;
+import zelm.workbench.trace.Description;
 import zelm.workbench.trace.Limits;
 import zelm.workbench.trace.PreparedTrace;
 import zelm.workbench.trace.Scenario;
@@ -35,6 +37,8 @@ public final class Replay {
     };
 
     public final String name;
+    /** The library whose platforms and nodes the trace was checked against. */
+    public final Description description;
     public final Path trace;  // the trace file the replaying JVM reads
     /** What the replaying JVM reads instead, when set: the trace's prepared form (PreparedTrace). */
     Path workerInput;
@@ -48,8 +52,10 @@ public final class Replay {
     /** What looks wrong in the input without making it unusable (a cut recording, time going back). */
     public final List<String> warnings = new ArrayList<>();
 
-    private Replay(String name, Path trace, Trace.Header header, int ticks, boolean keepCounters, long[] timesMs) {
+    private Replay(String name, Description description, Path trace, Trace.Header header, int ticks, boolean keepCounters,
+                   long[] timesMs) {
         this.name = name;
+        this.description = description;
         this.trace = trace;
         this.header = header;
         this.ticks = ticks;
@@ -73,27 +79,29 @@ public final class Replay {
      * Reads a trace or scenario through once, checking all of it before any
      * replay starts; a scenario is generated into {@code work} first. With
      * {@code counters} every replay keeps the library's counters of each tick
-     * in its result, for the CSV, the summary, the plot and trace.json.
+     * in its result, for the CSV, the summary, the plot and trace.json. The
+     * platforms and nodes are those of the library {@code d} describes.
      */
-    public static Replay prepare(String name, Path work, boolean counters, int loopTo) throws BadInput, IOException {
-        return prepare(name, work, counters, loopTo, false);
+    public static Replay prepare(Description d, String name, Path work, boolean counters, int loopTo)
+            throws BadInput, IOException {
+        return prepare(d, name, work, counters, loopTo, false);
     }
 
     /**
-     * As {@link #prepare(String, Path, boolean, int)}; with {@code forWorkers}
+     * As {@link #prepare(Description, String, Path, boolean, int)}; with {@code forWorkers}
      * the same pass also writes the trace's prepared form into {@code work}
      * for the replaying JVMs (PreparedTrace), where it fits: they then lay
      * each tick without parsing and checking the text again. Where it would
      * not fit in the work directory they read the text trace.
      */
-    public static Replay prepare(String name, Path work, boolean counters, int loopTo, boolean forWorkers)
+    public static Replay prepare(Description d, String name, Path work, boolean counters, int loopTo, boolean forWorkers)
             throws BadInput, IOException {
         Path file = InputFile.resolve(name, work);
         Path trace = file;
         String first = LineInput.firstLine(file, name);
         boolean scenario = first.startsWith(Scenario.MAGIC);
         if (scenario) {
-            SyntheticDevice device = new SyntheticDevice(ScenarioParser.parse(file, name));
+            SyntheticDevice device = new SyntheticDevice(ScenarioParser.parse(file, name, d));
             Space.ensureWork(work, device.estimateBytes(loopTo), name, "its trace of " + device.ticks(loopTo) + " ticks");
             trace = work.resolve("generated.trace");
             try (OutputStream out = new BufferedOutputStream(Files.newOutputStream(trace), 1 << 16)) {
@@ -106,7 +114,7 @@ public final class Replay {
         // Lets the workbench's own tests see a replay without room for the prepared form.
         String room = System.getenv("ZELM_WORKBENCH_SELFTEST_PREPARED_ROOM");
         long limit = forWorkers ? (room != null ? Long.parseLong(room) : Space.available(work)) : 0;
-        try (TraceReader r = new TraceReader(trace, scenario ? name + " (generated)" : name);
+        try (TraceReader r = new TraceReader(trace, scenario ? name + " (generated)" : name, d);
              PreparedTrace.Writer prepared = forWorkers ? new PreparedTrace.Writer(preparedFile, limit) : null) {
             Trace.Header h = r.header();
             if (prepared != null) prepared.header(h);
@@ -119,7 +127,7 @@ public final class Replay {
                 if (t.number > times.length) times = java.util.Arrays.copyOf(times, times.length * 2);
                 times[t.number - 1] = t.timeMs;
             }
-            Replay p = new Replay(name, trace, h, r.ticksRead(), counters,
+            Replay p = new Replay(name, d, trace, h, r.ticksRead(), counters,
                                   java.util.Arrays.copyOf(times, r.ticksRead()));
             if (prepared != null && prepared.finish()) p.workerInput = preparedFile;
             p.expected.putAll(expected);
@@ -286,7 +294,7 @@ public final class Replay {
             res.failure = counterFault;
         }
         if (res.failure == null && keepCounters) {
-            res.counters = readCounters(counterFile, res.ticks);
+            res.counters = readCounters(counterFile, res.ticks, counters(library));
             if (res.counters.ticks() != res.ticks) {
                 res.failure = "counters for " + res.counters.ticks() + " of " + res.ticks + " ticks";
             }
@@ -305,7 +313,7 @@ public final class Replay {
 
     /** The nodes a tick gives, and how, for a message about that tick. */
     String nodeSet(int number) {
-        try (TraceReader r = new TraceReader(trace, name)) {
+        try (TraceReader r = new TraceReader(trace, name, description)) {
             Trace.Tick t;
             while ((t = r.next()) != null) {
                 if (t.number != number) continue;
@@ -333,12 +341,30 @@ public final class Replay {
         return all.subList(Math.max(0, all.size() - n), all.size());
     }
 
-    private static CounterTable readCounters(Path file, int ticks) throws IOException {
-        CounterTable table = new CounterTable(ticks);
+    private static CounterTable readCounters(Path file, int ticks, Counters counters) throws IOException {
+        CounterTable table = new CounterTable(counters, ticks);
         try (java.io.BufferedReader in = Files.newBufferedReader(file, StandardCharsets.US_ASCII)) {
             String line;
-            while ((line = in.readLine()) != null) table.add(TickCounters.parse(line));
+            while ((line = in.readLine()) != null) table.add(TickCounters.parse(line, counters.count()));
         }
         return table;
+    }
+
+    private static final Map<String, Counters> COUNTERS = new java.util.concurrent.ConcurrentHashMap<>();
+
+    /**
+     * The counters of a library, in the columns its replaying JVM writes them
+     * (it reads the same description); read once per library and process.
+     */
+    static Counters counters(String library) throws IOException {
+        Counters c = COUNTERS.get(library);
+        if (c != null) return c;
+        try {
+            c = Counters.of(Description.read(Path.of(library)));
+        } catch (BadInput e) {
+            throw new IOException(e.getMessage(), e);
+        }
+        COUNTERS.putIfAbsent(library, c);
+        return c;
     }
 }

@@ -10,6 +10,7 @@ import java.util.function.Consumer;
 
 import zelm.workbench.files.BadInput;
 import zelm.workbench.trace.Counters;
+import zelm.workbench.trace.Description;
 import zelm.workbench.trace.Limits;
 import zelm.workbench.trace.TickCounters;
 import zelm.workbench.trace.TickSource;
@@ -136,7 +137,16 @@ public final class ReplayWorker {
 
     private void run(Path tracePath, String library, Path resultPath, Heartbeat heartbeat, Limits param, Path countersPath,
                      int hangTick) throws Exception {
-        try (TickSource trace = TickSource.open(tracePath);
+        // The library's own description names its counters and the platforms a trace may give.
+        Description description;
+        try {
+            description = Description.read(Path.of(library));
+        } catch (BadInput e) {
+            System.err.println("zelm replay: " + e.getMessage());
+            System.exit(2);
+            return;
+        }
+        try (TickSource trace = TickSource.open(tracePath, description);
              BufferedWriter result = Files.newBufferedWriter(resultPath, StandardCharsets.US_ASCII);
              BufferedWriter counters = countersPath == null ? null
                  : Files.newBufferedWriter(countersPath, StandardCharsets.US_ASCII)) {
@@ -147,7 +157,7 @@ public final class ReplayWorker {
             String copy = System.getenv("ZELM_WORKBENCH_SELFTEST_MARKER_COPY");
             MarkerDrain marker = new MarkerDrain(root.traceMarker(), copy == null ? null
                 : new java.io.BufferedOutputStream(Files.newOutputStream(Path.of(copy))));
-            Counters.Parser parser = new Counters.Parser();
+            Counters.Parser parser = Counters.of(description).parser();
             CounterLines sink = new CounterLines(counters);
 
             System.load(library);

@@ -8,6 +8,7 @@ import java.util.ArrayList;
 import java.util.List;
 
 import zelm.workbench.files.BadInput;
+import zelm.workbench.trace.Description;
 import zelm.workbench.run.Replay;
 import zelm.workbench.trace.PreparedTrace;
 
@@ -61,9 +62,9 @@ public final class Corpus {
      * writes its prepared form into DIR; an input without labels cannot be
      * scored and is bad input.
      */
-    public static Workload prepare(String name, Path dir, List<String> warnings) throws BadInput, IOException {
+    public static Workload prepare(Description d, String name, Path dir, List<String> warnings) throws BadInput, IOException {
         Files.createDirectories(dir);
-        Replay r = Replay.prepare(name, dir, false, 0, true);
+        Replay r = Replay.prepare(d, name, dir, false, 0, true);
         for (String w : r.warnings) warnings.add("zelm: warning: " + w);
         if (r.header.labels.isEmpty()) {
             throw new BadInput(name, 0, "has no label lines: a corpus sweep scores each setting against what each "

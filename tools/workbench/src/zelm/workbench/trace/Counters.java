@@ -1,61 +1,55 @@
 package zelm.workbench.trace;
 
 import java.util.HashMap;
+import java.util.List;
 import java.util.Map;
+import java.util.Set;
 import java.util.function.Consumer;
 
 /**
- * The library's trace counters: their names, and a parser of the marker's
- * lines ("C|PID|zelm.NAME|VALUE") that hands over one {@link TickCounters}
- * per tick, at the tick's zelm.tick_end. The constants are published only
- * when they are set (at init, on a parameter change, with the first tick),
- * so the parser carries them forward: every tick holds the constants in force.
+ * The library's trace counters, as its description lists them (their names,
+ * in the order it publishes them, and which are constants), and a parser of
+ * the marker's lines ("C|PID|zelm.NAME|VALUE") that hands over one
+ * {@link TickCounters} per tick, at the tick's zelm.tick_end. A tick's values
+ * are in the columns of this list. The constants are published only when
+ * they are set (at init, on a parameter change, with the first tick), so the
+ * parser carries them forward: every tick holds the constants in force.
  */
 public final class Counters {
     /** A value the library did not publish for the tick (an ended tick publishes its zelm.tick_end alone). */
     public static final long NONE = Long.MIN_VALUE;
     public static final String PREFIX = "zelm.";
 
-    /** The names without their prefix, in the order of the CSV's counter columns. */
-    public static final String[] NAMES = {
-        "tick_end",
-        "gpu_clock", "gpu_load", "cpu_freq", "cpu_freq_cpu",
-        "core_load0", "core_load1", "core_load2", "core_load3", "max_load", "sum_load",
-        "active_cores", "heavy_task_cpu",
-        "gpu_streak", "gpu_heavy", "cpu_streak", "window_hits", "detecting", "eval_counter",
-        "eval_count", "fluence_acc", "reported",
-        "gpu_clock_floor", "cpu_heavy_freq", "cpu_heavy_cores", "window_floor", "heavy_task_floor",
-        "trigger_limit", "gpu_heavy_limit",
-    };
-    public static final int TICK_END = 0;
-    public static final int GPU_CLOCK = 1;
-    public static final int GPU_LOAD = 2;
-    public static final int CPU_FREQ = 3;
-    public static final int CPU_FREQ_CPU = 4;
-    public static final int CORE_LOAD0 = 5;
-    public static final int MAX_LOAD = 9;
-    public static final int SUM_LOAD = 10;
-    public static final int ACTIVE_CORES = 11;
-    public static final int HEAVY_TASK_CPU = 12;
-    public static final int GPU_STREAK = 13;
-    public static final int GPU_HEAVY = 14;
-    public static final int CPU_STREAK = 15;
-    public static final int WINDOW_HITS = 16;
-    public static final int DETECTING = 17;
-    public static final int EVAL_COUNTER = 18;
-    public static final int EVAL_COUNT = 19;
-    public static final int FLUENCE_ACC = 20;
-    public static final int REPORTED = 21;
-    public static final int GPU_CLOCK_FLOOR = 22;
-    public static final int CPU_HEAVY_FREQ = 23;
-    public static final int CPU_HEAVY_CORES = 24;
-    public static final int WINDOW_FLOOR = 25;
-    public static final int HEAVY_TASK_FLOOR = 26;
-    public static final int TRIGGER_LIMIT = 27;
-    public static final int GPU_HEAVY_LIMIT = 28;
-    /** The constants are the last columns, from here on. */
-    public static final int FIRST_CONSTANT = GPU_CLOCK_FLOOR;
-    public static final int COUNT = NAMES.length;
+    /** The counter that ends every tick: 0 for a complete one, else the step that ended it. */
+    public static final String TICK_END = "zelm.tick_end";
+
+    // The counters the workbench's own reports read by name; every list of
+    // them (the CSV, trace.json, diff, the parser) is the library's.
+    public static final String GPU_CLOCK = "zelm.gpu_clock";
+    public static final String GPU_LOAD = "zelm.gpu_load";
+    public static final String CPU_FREQ = "zelm.cpu_freq";
+    public static final String MAX_LOAD = "zelm.max_load";
+    public static final String SUM_LOAD = "zelm.sum_load";
+    public static final String ACTIVE_CORES = "zelm.active_cores";
+    public static final String HEAVY_TASK_CPU = "zelm.heavy_task_cpu";
+    public static final String GPU_STREAK = "zelm.gpu_streak";
+    public static final String CPU_STREAK = "zelm.cpu_streak";
+    public static final String WINDOW_HITS = "zelm.window_hits";
+    public static final String DETECTING = "zelm.detecting";
+    public static final String EVAL_COUNT = "zelm.eval_count";
+    public static final String FLUENCE_ACC = "zelm.fluence_acc";
+    public static final String GPU_CLOCK_FLOOR = "zelm.gpu_clock_floor";
+    public static final String CPU_HEAVY_FREQ = "zelm.cpu_heavy_freq";
+    public static final String CPU_HEAVY_CORES = "zelm.cpu_heavy_cores";
+    public static final String WINDOW_FLOOR = "zelm.window_floor";
+    public static final String HEAVY_TASK_FLOOR = "zelm.heavy_task_floor";
+    public static final String TRIGGER_LIMIT = "zelm.trigger_limit";
+    public static final String GPU_HEAVY_LIMIT = "zelm.gpu_heavy_limit";
+
+    /** The load of slot {@code slot}'s CPU. */
+    public static String coreLoad(int slot) {
+        return "zelm.core_load" + slot;
+    }
 
     /** zelm.tick_end: the tick completed, or the step that ended it, as "ended ...". */
     public static final int COMPLETE = 0;
@@ -71,26 +65,80 @@ public final class Counters {
         return step >= 0 && step < END_REASONS.length ? END_REASONS[(int) step] : "step " + step;
     }
 
-    private static final Map<String, Integer> INDEX = new HashMap<>();
-    private static final byte[][] NAME_BYTES = new byte[COUNT][];
-    static {
-        for (int i = 0; i < NAMES.length; i++) {
-            INDEX.put(PREFIX + NAMES[i], i);
-            NAME_BYTES[i] = (PREFIX + NAMES[i]).getBytes(java.nio.charset.StandardCharsets.US_ASCII);
+    private final String[] names;
+    private final boolean[] constant;
+    private final int tickEnd;
+    private final Map<String, Integer> index = new HashMap<>();
+    private final byte[][] nameBytes;
+
+    private Counters(List<String> names, Set<String> constants) {
+        this.names = names.toArray(new String[0]);
+        constant = new boolean[this.names.length];
+        nameBytes = new byte[this.names.length][];
+        for (int i = 0; i < this.names.length; i++) {
+            index.put(this.names[i], i);
+            constant[i] = constants.contains(this.names[i]);
+            nameBytes[i] = this.names[i].getBytes(java.nio.charset.StandardCharsets.US_ASCII);
         }
+        Integer end = index.get(TICK_END);
+        if (end == null) throw new IllegalArgumentException("no counter " + TICK_END);
+        tickEnd = end;
     }
 
-    /** The column of a full counter name ("zelm.gpu_load"), or -1 for a name the workbench does not know. */
-    static int index(String name) {
-        Integer i = INDEX.get(name);
+    /** The counters of a library's description; one without zelm.tick_end cannot be replayed. */
+    public static Counters of(Description d) throws zelm.workbench.files.BadInput {
+        List<String> names = new java.util.ArrayList<>();
+        Set<String> constants = new java.util.HashSet<>();
+        for (Description.Counter c : d.counters()) {
+            names.add(c.name());
+            if (c.constant()) constants.add(c.name());
+        }
+        if (!names.contains(TICK_END)) {
+            throw new zelm.workbench.files.BadInput(d.file(), 0, "the library's description lists no counter " + TICK_END
+                                                                 + ": its ticks cannot be told apart");
+        }
+        return new Counters(names, constants);
+    }
+
+    /** How many counters (columns) there are. */
+    public int count() {
+        return names.length;
+    }
+
+    /** The full name of a column ("zelm.gpu_load"). */
+    public String name(int column) {
+        return names[column];
+    }
+
+    /** The column of a full counter name, or -1 for a name the library does not publish. */
+    public int column(String name) {
+        Integer i = index.get(name);
         return i == null ? -1 : i;
     }
 
-    private Counters() {}
+    /** A constant: published when set and standing until published again. */
+    public boolean constant(int column) {
+        return constant[column];
+    }
+
+    /** The column of zelm.tick_end. */
+    public int tickEnd() {
+        return tickEnd;
+    }
+
+    /** A parser of the marker's lines into ticks of these columns. */
+    public Parser parser() {
+        return new Parser();
+    }
+
+    /** The names, in column order. */
+    public List<String> names() {
+        return List.of(names);
+    }
 
     /** Turns marker lines into ticks. Not thread-safe: one per replay. */
-    public static final class Parser {
-        private final long[] values = new long[COUNT];
+    public final class Parser {
+        private final long[] values = new long[names.length];
         private final byte[] partial = new byte[256];
         private int partialLength;
         private int ticks;
@@ -164,20 +212,20 @@ public final class Counters {
                 return;
             }
             values[column] = v;
-            if (column == TICK_END) {
+            if (column == tickEnd) {
                 ticks++;
                 sink.accept(new TickCounters(ticks, values.clone()));
                 // The constants stand until they are published again.
-                java.util.Arrays.fill(values, 0, FIRST_CONSTANT, NONE);
+                for (int i = 0; i < values.length; i++) if (!constant[i]) values[i] = NONE;
             }
         }
 
         private int next;  // the counters come in one order: the one after the last is tried first
 
         private int lookup(byte[] b, int from, int to) {
-            for (int k = 0; k < COUNT; k++) {
-                int i = (next + k) % COUNT;
-                byte[] name = NAME_BYTES[i];
+            for (int k = 0; k < nameBytes.length; k++) {
+                int i = (next + k) % nameBytes.length;
+                byte[] name = nameBytes[i];
                 if (name.length != to - from) continue;
                 if (java.util.Arrays.equals(name, 0, name.length, b, from, to)) {
                     next = i + 1;

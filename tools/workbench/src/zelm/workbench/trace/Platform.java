@@ -7,123 +7,148 @@ import java.util.List;
 import java.util.Set;
 
 /**
- * The platforms the library knows and the nodes it may read: what validating
- * a trace needs (the known nodes, the known boards and chips) and what
- * generating one needs (each platform's GPU nodes and CPU count). What the
- * library reads and decides on each tick is not worked out here: the library
- * publishes it (see Counters).
+ * A platform as the library's own table gives it (see {@link Description}):
+ * its board row, its chip row where the board takes its GPU nodes from one,
+ * and its kind. What validating a trace needs (the known nodes, boards and
+ * chips) and what generating one needs (the GPU nodes, their scale and
+ * format, the CPUs of the slots) come from there. What the library reads and
+ * decides on each tick is not worked out here: the library publishes it (see
+ * Counters).
  */
 public final class Platform {
-    static final String KERNEL_MAX = "/sys/devices/system/cpu/kernel_max";
-    static final String ONLINE = "/sys/devices/system/cpu/online";
-    static final String STAT = "/proc/stat";
-    static final String SCHEDSTAT = "/proc/schedstat";
-    static final String HEAVY = "/sys/class/ulk/ulk_heavy_cpu/heavy_task_cpu";
-    static final String KGSL_CLOCK = "/sys/class/kgsl/kgsl-3d0/gpuclk";
-    static final String KGSL_BUSY = "/sys/class/kgsl/kgsl-3d0/gpubusy";
-
-    static String cpufreq(int cpu) {
-        return "/sys/devices/system/cpu/cpu" + cpu + "/cpufreq/scaling_cur_freq";
-    }
-
-    enum Kind { FOUR_CPU, EIGHT_CPU, CHIP_FAMILY }
-
-    static final List<String> FOUR_CPU = List.of("msm8974", "apq8084", "msm8996");
-    static final List<String> EIGHT_CPU = List.of("msm8976", "msm8952", "msm8998", "sdm660", "sdm845");
-    static final String CHIP_BOARD = "zorvex";
-
-    private static final List<String> KGSL_BOARDS =
-        List.of("msm8974", "apq8084", "msm8976", "msm8952", "msm8996", "msm8998", "sdm660", "sdm845");
-
-    /** Chip names (with board aliases) and their Mali node directory. */
-    private static final String[][] MALI = {
-        {"zorvex1100", "tarn1100", "/sys/devices/11800000.mali/"},
-        {"zorvex1200", "tarn1200", "/sys/devices/14ac0000.mali/"},
-        {"zorvex1210", "tarn1210", "/sys/devices/14ac0000.mali/"},
-        {"zorvex2100", "tarn2100", "/sys/devices/14ac0000.mali/"},
-        {"zorvex3100", "tarn3100", "/sys/devices/14ac0000.mali/"},
-        {"zorvex3200", "tarn3200", "/sys/devices/platform/13900000.mali/"},
-        {"zorvex4100", null, "/sys/devices/platform/17500000.mali/"},
-    };
-
-    static final Set<String> KNOWN_NODES;
-    static {
-        Set<String> s = new LinkedHashSet<>();
-        s.add(KERNEL_MAX);
-        s.add(KGSL_CLOCK);
-        s.add(KGSL_BUSY);
-        for (String[] row : MALI) {
-            s.add(row[2] + "utilization");
-            s.add(row[2] + "clock");
-        }
-        for (int cpu = 0; cpu < 8; cpu++) s.add(cpufreq(cpu));
-        s.add(ONLINE);
-        s.add(STAT);
-        s.add(SCHEDSTAT);
-        s.add(HEAVY);
-        KNOWN_NODES = Collections.unmodifiableSet(s);
-    }
-
+    final Description description;
+    final Description.Row boardRow;
+    final Description.Row chipRow;  // null where the board has GPU nodes of its own
+    final Description.Kind kind;
     final String board;
-    final String chip;  // "" outside the chip family
-    final Kind kind;
+    final String chip;  // "" where the board takes no chip
     final String gpuClockNode;
     final String gpuLoadNode;
 
-    private Platform(String board, String chip, Kind kind, String clock, String load) {
+    private Platform(Description description, Description.Row boardRow, Description.Row chipRow,
+                     Description.Kind kind, String board, String chip) {
+        this.description = description;
+        this.boardRow = boardRow;
+        this.chipRow = chipRow;
+        this.kind = kind;
         this.board = board;
         this.chip = chip;
-        this.kind = kind;
-        this.gpuClockNode = clock;
-        this.gpuLoadNode = load;
+        Description.Row nodes = chipRow != null ? chipRow : boardRow;
+        this.gpuClockNode = nodes.gpuClockNode();
+        this.gpuLoadNode = nodes.gpuLoadNode();
     }
 
-    /** The platform of a board and chip name, or null with {@code why} filled in. */
-    static Platform of(String board, String chip, StringBuilder why) {
-        if (KGSL_BOARDS.contains(board)) {
-            Kind kind = FOUR_CPU.contains(board) ? Kind.FOUR_CPU : Kind.EIGHT_CPU;
-            return new Platform(board, "", kind, KGSL_CLOCK, KGSL_BUSY);
-        }
-        if (CHIP_BOARD.equals(board)) {
-            for (String[] row : MALI) {
-                if (row[0].equals(chip) || chip.equals(row[1])) {
-                    return new Platform(board, chip, Kind.CHIP_FAMILY, row[2] + "clock", row[2] + "utilization");
-                }
-            }
-            why.append("unknown chip '").append(chip).append("' on board zorvex (known: ")
-               .append(String.join(", ", chipNames())).append(")");
+    /**
+     * The platform of a board and chip name as the library identifies it (the
+     * board's row, and where that row has no GPU nodes, the chip's row by name
+     * or alias), or null with {@code why} filled in.
+     */
+    static Platform of(Description d, String board, String chip, StringBuilder why) {
+        Description.Row row = d.boardRow(board);
+        if (row == null) {
+            why.append(board.isEmpty() ? "no board platform given" : "unknown platform '" + board + "'")
+               .append(" (known: ").append(String.join(", ", boards(d))).append(")");
             return null;
         }
-        why.append(board.isEmpty() ? "no board platform given" : "unknown platform '" + board + "'")
-           .append(" (known: ").append(String.join(", ", boards())).append(")");
-        return null;
+        Description.Kind kind = row.kind() == null ? null : d.kind(row.kind());
+        if (kind == null) {
+            why.append("platform '").append(board).append("' has no platform kind in the library's table");
+            return null;
+        }
+        if (!takesChip(row)) return new Platform(d, row, null, kind, board, "");
+        Description.Row chipRow = d.chipRow(chip);
+        if (chipRow == null || chipRow.gpuClockNode() == null || chipRow.gpuLoadNode() == null) {
+            why.append("unknown chip '").append(chip).append("' on board ").append(board).append(" (known: ")
+               .append(String.join(", ", chipNames(d))).append(")");
+            return null;
+        }
+        return new Platform(d, row, chipRow, kind, board, chip);
     }
 
-    static List<String> boards() {
-        List<String> all = new ArrayList<>(KGSL_BOARDS);
-        all.add(CHIP_BOARD + " CHIP");
-        return all;
+    /** A board whose row has no GPU nodes of its own takes them from its chip's row. */
+    static boolean takesChip(Description.Row boardRow) {
+        return boardRow.gpuClockNode() == null || boardRow.gpuLoadNode() == null;
     }
 
-    static List<String> chipNames() {
+    /** The boards, a board that takes a chip shown as "BOARD CHIP". */
+    static List<String> boards(Description d) {
         List<String> all = new ArrayList<>();
-        for (String[] row : MALI) {
-            all.add(row[0]);
-            if (row[1] != null) all.add(row[1]);
+        for (Description.Row r : d.platforms()) {
+            if (r.isBoard()) all.add(takesChip(r) ? r.name() + " CHIP" : r.name());
         }
         return all;
     }
 
-    public boolean isKgsl() {
-        return kind != Kind.CHIP_FAMILY;
+    /** The boards that take a chip name. */
+    static List<String> chipBoards(Description d) {
+        List<String> all = new ArrayList<>();
+        for (Description.Row r : d.platforms()) if (r.isBoard() && takesChip(r)) all.add(r.name());
+        return all;
     }
 
-    /** The GPU load at or above which a tick counts as saturated: the detector's rule for the kind of GPU. */
+    static List<String> chipNames(Description d) {
+        List<String> all = new ArrayList<>();
+        for (Description.Row r : d.platforms()) {
+            if (!r.isChip()) continue;
+            all.add(r.name());
+            if (r.alias() != null) all.add(r.alias());
+        }
+        return all;
+    }
+
+    /** Every node path the library may open: the fixed ones and every row's GPU nodes. */
+    static Set<String> knownNodes(Description d) {
+        Description.Nodes n = d.nodes();
+        Set<String> s = new LinkedHashSet<>();
+        s.add(n.kernelMax());
+        for (Description.Row r : d.platforms()) {
+            if (r.gpuClockNode() != null) s.add(r.gpuClockNode());
+            if (r.gpuLoadNode() != null) s.add(r.gpuLoadNode());
+        }
+        s.addAll(n.cpufreq());
+        s.add(n.online());
+        s.add(n.stat());
+        s.add(n.schedstat());
+        s.add(n.heavyTaskCpu());
+        return Collections.unmodifiableSet(s);
+    }
+
+    /** The CPUs a device of this kind has unless a scenario says otherwise: enough for the slots' CPUs. */
+    int defaultKernelMax() {
+        int max = 0;
+        for (int cpu : kind.slotCpus()) max = Math.max(max, cpu);
+        return max;
+    }
+
+    public Description description() {
+        return description;
+    }
+
+    public Description.Kind kind() {
+        return kind;
+    }
+
+    /** The row of the board platform. */
+    public Description.Row boardRow() {
+        return boardRow;
+    }
+
+    /** The row of the chip, or null where the board takes none. */
+    public Description.Row chipRow() {
+        return chipRow;
+    }
+
+    /** The GPU load at or above which a tick counts as saturated: the kind's rule. */
     public int gpuSaturation() {
-        return isKgsl() ? 98 : 96;
+        return kind.gpuSaturatedAt();
+    }
+
+    /** The GPU load at or below which the GPU streak restarts, or null where the kind has none. */
+    public Integer gpuIdle() {
+        return kind.gpuIdleAt();
     }
 
     public String describe() {
-        return kind == Kind.CHIP_FAMILY ? board + "/" + chip : board;
+        return chipRow != null ? board + "/" + chip : board;
     }
 }

@@ -53,8 +53,9 @@ public final class Scenario {
         this.name = name;
     }
 
+    /** The CPUs of the device: those up to kernel_max, as far as the library has cpufreq nodes for. */
     int cpus() {
-        return Math.min(kernelMax, 7) + 1;
+        return Math.min(kernelMax + 1, platform.description.nodes().cpufreq().size());
     }
 
     /** The reports expected on a tick: the expect lines that name it add up in file order. */

@@ -16,7 +16,8 @@ import zelm.workbench.trace.Scenario.Phase;
 public final class ScenarioParser {
     private ScenarioParser() {}
 
-    public static Scenario parse(Path file, String name) throws BadInput, IOException {
+    /** Reads a scenario for the library {@code description} describes: its platforms and node paths. */
+    public static Scenario parse(Path file, String name, Description description) throws BadInput, IOException {
         Scenario s = new Scenario(name);
         List<String[]> expectLines = new ArrayList<>();
         List<Integer> expectLineNumbers = new ArrayList<>();
@@ -48,15 +49,21 @@ public final class ScenarioParser {
                         s.title = line.substring(5).strip();
                         break;
                     case "platform": {
-                        if (w.length < 2 || w.length > 3) throw in.error("platform BOARD, or platform zorvex CHIP");
-                        StringBuilder why = new StringBuilder();
-                        s.platform = Platform.of(w[1], w.length == 3 ? w[2] : "", why);
-                        if (s.platform == null) throw in.error(why.toString());
-                        if (s.platform.kind != Platform.Kind.CHIP_FAMILY && w.length == 3) {
-                            throw in.error("a chip name is only given on board zorvex");
+                        List<String> chipBoards = Platform.chipBoards(description);
+                        if (w.length < 2 || w.length > 3) {
+                            throw in.error("platform BOARD" + (chipBoards.isEmpty() ? ""
+                                : ", or platform " + String.join("|", chipBoards) + " CHIP"));
                         }
+                        StringBuilder why = new StringBuilder();
+                        s.platform = Platform.of(description, w[1], w.length == 3 ? w[2] : "", why);
+                        if (s.platform == null) throw in.error(why.toString());
+                        if (s.platform.chipRow == null && w.length == 3) {
+                            throw in.error("a chip name is only given on board " + String.join(" or ", chipBoards));
+                        }
+                        String cannot = SyntheticDevice.cannotGenerate(s.platform);
+                        if (cannot != null) throw in.error(cannot);
                         platformLine = in.number;
-                        if (s.kernelMax < 0) s.kernelMax = s.platform.kind == Platform.Kind.FOUR_CPU ? 3 : 7;
+                        if (s.kernelMax < 0) s.kernelMax = s.platform.defaultKernelMax();
                         break;
                     }
                     case "kernel-max":
@@ -234,22 +241,19 @@ public final class ScenarioParser {
     /** Node paths of a short name: gpu-clock, gpu-load, cpufreq, cpufreqN, online, stat, schedstat, heavy. */
     private static List<String> nodePaths(Scenario s, LineInput in, String alias) throws BadInput {
         Platform platform = s.platform;
+        Description.Nodes nodes = platform.description.nodes();
         int cpus = s.cpus();
         switch (alias) {
             case "gpu-clock": return List.of(platform.gpuClockNode);
             case "gpu-load": return List.of(platform.gpuLoadNode);
-            case "online": return List.of(Platform.ONLINE);
-            case "stat": return List.of(Platform.STAT);
-            case "schedstat": return List.of(Platform.SCHEDSTAT);
-            case "heavy": return List.of(Platform.HEAVY);
-            case "cpufreq": {
-                List<String> all = new ArrayList<>();
-                for (int c = 0; c < cpus; c++) all.add(Platform.cpufreq(c));
-                return all;
-            }
+            case "online": return List.of(nodes.online());
+            case "stat": return List.of(nodes.stat());
+            case "schedstat": return List.of(nodes.schedstat());
+            case "heavy": return List.of(nodes.heavyTaskCpu());
+            case "cpufreq": return nodes.cpufreq().subList(0, cpus);
             default:
-                if (alias.matches("cpufreq[0-7]") && alias.charAt(7) - '0' < cpus) {
-                    return List.of(Platform.cpufreq(alias.charAt(7) - '0'));
+                if (alias.matches("cpufreq(0|[1-9][0-9]?)") && Integer.parseInt(alias.substring(7)) < cpus) {
+                    return List.of(nodes.cpufreq().get(Integer.parseInt(alias.substring(7))));
                 }
                 throw in.error("unknown node '" + alias + "' (gpu-clock, gpu-load, cpufreq, cpufreqN, online, stat, "
                                + "schedstat, heavy)");

@@ -2,17 +2,17 @@ package zelm.workbench.trace;
 
 /**
  * The counters of one tick as the library published them, the constants in
- * force included; {@link Counters#NONE} where a counter was not published
- * (everything but zelm.tick_end and the constants on a tick that ended early).
- * Also the tick's line in a worker's counter file: "TICK v,v,...", values in
- * the order of {@link Counters#NAMES}, empty where not published.
+ * force included, in the columns of its {@link Counters}; {@link Counters#NONE}
+ * where a counter was not published (everything but zelm.tick_end and the
+ * constants on a tick that ended early). Also the tick's line in a worker's
+ * counter file: "TICK v,v,...", values in column order, empty where not
+ * published.
  */
 public final class TickCounters {
     final int tick;
     private final long[] values;
 
     public TickCounters(int tick, long[] values) {
-        if (values.length != Counters.COUNT) throw new IllegalArgumentException("a tick has " + Counters.COUNT + " counters");
         this.tick = tick;
         this.values = values;
     }
@@ -25,9 +25,8 @@ public final class TickCounters {
         return values[column] != Counters.NONE;
     }
 
-    /** The tick ran to its decision. */
-    boolean complete() {
-        return values[Counters.TICK_END] == Counters.COMPLETE;
+    int count() {
+        return values.length;
     }
 
     public void appendTo(StringBuilder sb) {
@@ -38,12 +37,12 @@ public final class TickCounters {
         }
     }
 
-    /** Reads a line written by {@link #appendTo}. */
-    public static TickCounters parse(String line) {
+    /** Reads a line written by {@link #appendTo} with {@code count} counters. */
+    public static TickCounters parse(String line, int count) {
         int space = line.indexOf(' ');
         if (space < 0) throw new IllegalArgumentException("not a tick's counters: " + line);
         int tick = Integer.parseInt(line.substring(0, space));
-        long[] v = new long[Counters.COUNT];
+        long[] v = new long[count];
         int column = 0;
         int start = space + 1;
         for (int i = start; i <= line.length(); i++) {

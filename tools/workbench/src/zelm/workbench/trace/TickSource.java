@@ -16,13 +16,16 @@ public interface TickSource extends Closeable {
     /** The next tick, or null after the last; valid until the next call, which may refill the same object. */
     Trace.Tick next() throws BadInput, IOException;
 
-    /** Opens FILE by what it holds: a prepared trace by its magic, anything else as a trace. */
-    static TickSource open(Path file) throws BadInput, IOException {
+    /**
+     * Opens FILE by what it holds: a prepared trace by its magic, anything
+     * else as a trace, checked against the library {@code description} describes.
+     */
+    static TickSource open(Path file, Description description) throws BadInput, IOException {
         byte[] head;
         try (InputStream in = Files.newInputStream(file)) {
             head = in.readNBytes(PreparedTrace.MAGIC.length);
         }
         if (Arrays.equals(head, PreparedTrace.MAGIC)) return new PreparedTrace.Reader(file);
-        return new TraceReader(file, file.toString());
+        return new TraceReader(file, file.toString(), description);
     }
 }

@@ -36,7 +36,13 @@ public final class TraceReader implements TickSource {
     private int lastTick;
     private final ByteArrayOutputStream body = new ByteArrayOutputStream();
 
-    public TraceReader(Path file, String name) throws BadInput, IOException {
+    private final Description description;
+    private final Set<String> knownNodes;
+
+    /** A reader that checks the trace against the platforms and nodes of the library {@code description} describes. */
+    public TraceReader(Path file, String name, Description description) throws BadInput, IOException {
+        this.description = description;
+        knownNodes = Platform.knownNodes(description);
         in = new LineInput(file, name);
     }
 
@@ -150,9 +156,10 @@ public final class TraceReader implements TickSource {
         String board = header.props.getOrDefault("ro.board.platform", "");
         String chip = header.props.getOrDefault("ro.chipname", "");
         StringBuilder why = new StringBuilder();
-        header.platform = Platform.of(board, chip, why);
+        header.platform = Platform.of(description, board, chip, why);
         if (header.platform == null) {
-            int line = board.equals(Platform.CHIP_BOARD) ? chipLine : platformLine;
+            Description.Row row = description.boardRow(board);
+            int line = row != null && Platform.takesChip(row) ? chipLine : platformLine;
             throw new BadInput(in.name, line, why + ": the library would stay inert on it");
         }
         headerDone = true;
@@ -312,7 +319,7 @@ public final class TraceReader implements TickSource {
         }
         if (path.isEmpty()) throw in.error(word + " needs a node path");
         if (path.indexOf(' ') >= 0) throw in.error("unexpected text after the node path");
-        if (!Platform.KNOWN_NODES.contains(path)) {
+        if (!knownNodes.contains(path)) {
             throw in.error("unknown node " + path + " (not a node the library reads)");
         }
         if (target != null) {
