@@ -88,8 +88,8 @@ final class CpuMiss {
             if (streak == 0 && previous > 0 && previous <= limit) {
                 brokenShort++;
                 if (breaks.size() < SHOWN_BREAKS) {
-                    breaks.add("      tick " + tick + ": " + broke(tick) + " (after " + previous + " in a row, ticks "
-                               + (runStart == previousTick ? Integer.toString(runStart) : runStart + "-" + previousTick) + ")");
+                    breaks.add("      tick " + tick + ": " + broke(tick) + " (after " + previous + " in a row, "
+                               + (runStart == previousTick ? "tick " + runStart : "ticks " + runStart + "-" + previousTick) + ")");
                 }
             }
             previous = streak;
