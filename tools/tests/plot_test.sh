@@ -53,8 +53,8 @@ gpu >= 96 %: saturated
 heavy open: streak or hits > 3 (trigger_limit)
 heavy GPU_HEAVY: GPU streak >= 5 (gpu_heavy_limit)
 gpu GPU streak (as compared)
-heavy first evaluation holds: count > 9
-heavy later ones hold: accumulator >= 25
+heavy first evaluation holds: count > 9 (right axis)
+heavy later ones hold: accumulator >= 25 (right axis)
 heavy CPU heavy: freq > (MHz)
 heavy window slot counts: freq >= (MHz)
 TABLE

@@ -66,6 +66,10 @@ public final class Timeline {
     private static final BasicStroke DASHED =
         new BasicStroke(1.2f, BasicStroke.CAP_BUTT, BasicStroke.JOIN_MITER, 10f, new float[] {6f, 4f}, 0f);
 
+    /** Thresholds on a pane's right axis, told apart from the dashed ones of its left. */
+    private static final BasicStroke DOTTED =
+        new BasicStroke(1.6f, BasicStroke.CAP_ROUND, BasicStroke.JOIN_ROUND, 10f, new float[] {1f, 4f}, 0f);
+
     private final Replay replay;
     private final Replay.Result result;
     private final CounterTable t;
@@ -238,14 +242,14 @@ public final class Timeline {
             XYLineAndShapeRenderer holdsR = steps();
             double left = axis.x(from);
             double right = axis.x(to) + (timed ? step() : 1);
-            XYSeries first = new XYSeries("first evaluation holds: count > " + rules.firstEvalAbove, false, true);
+            XYSeries first = new XYSeries("first evaluation holds: count > " + rules.firstEvalAbove + " (right axis)", false, true);
             first.add(left, rules.firstEvalAbove);
             first.add(right, rules.firstEvalAbove);
-            XYSeries later = new XYSeries("later ones hold: accumulator >= " + rules.holdAt, false, true);
+            XYSeries later = new XYSeries("later ones hold: accumulator >= " + rules.holdAt + " (right axis)", false, true);
             later.add(left, rules.holdAt);
             later.add(right, rules.holdAt);
-            addPresent(holds, holdsR, first, new Color(120, 180, 120), DASHED);
-            addPresent(holds, holdsR, later, new Color(44, 120, 44), DASHED);
+            addPresent(holds, holdsR, first, new Color(120, 180, 120), DOTTED);
+            addPresent(holds, holdsR, later, new Color(44, 120, 44), DOTTED);
             streakPlot.setDataset(2, holds);
             streakPlot.setRenderer(2, holdsR);
             streakPlot.mapDatasetToRangeAxis(2, 1);
