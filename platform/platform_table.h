@@ -87,7 +87,9 @@ struct kind_record {
 
 // Indexed by platform_kind.
 inline constexpr kind_record kind_table[] = {
-    {nullptr, SLOTS_NONE, 0, 1, GPU_LOAD_NONE, GPU_STREAK_NONE, 0, 0, ACTIVE_CORES_NONE, 0},
+    // No kind: nothing is read but the GPU clock, left over from an earlier
+    // initialisation, which is scaled as kgsl's.
+    {nullptr, SLOTS_NONE, 0, 1000000, GPU_LOAD_NONE, GPU_STREAK_NONE, 0, 0, ACTIVE_CORES_NONE, 0},
     {"four_cpu", SLOTS_BY_CPU, 0, 1000000, GPU_LOAD_BUSY_TOTAL, GPU_STREAK_SATURATED_UNTIL_IDLE,
      98, 49, ACTIVE_CORES_SCHEDSTAT, 4},
     {"eight_cpu", SLOTS_AS_LISTED, 4, 1000000, GPU_LOAD_BUSY_TOTAL,
@@ -97,6 +99,11 @@ inline constexpr kind_record kind_table[] = {
 };
 inline constexpr size_t kind_table_size = sizeof(kind_table) / sizeof(kind_record);
 static_assert(kind_table_size == PLATFORM_KIND_COUNT, "one record per kind");
+
+// Whether the kind's online count comes from /proc/schedstat.
+constexpr bool counts_schedstat(const kind_record& k) noexcept {
+    return k.active_cores == ACTIVE_CORES_SCHEDSTAT || k.active_cores == ACTIVE_CORES_SCHEDSTAT_CPU0_7;
+}
 
 constexpr const kind_record& kind_of(platform_kind kind) noexcept {
     return kind_table[static_cast<size_t>(kind) < kind_table_size ? kind : PLATFORM_OTHER];

@@ -20,15 +20,15 @@ bool scan_gpu_clock(const char* text, platform_kind kind, int64_t* clock) {
     long long value = 0;
     const int scanned = scan_signed64(text, 10, &value);
     if (scanned == EOF) return false;
-    int64_t mhz = value;
-    if (kind != PLATFORM_CHIP_FAMILY) mhz /= 1000000;  // kgsl reports Hz
+    const int64_t mhz = value / kind_of(kind).gpu_clock_divisor;  // kgsl reports Hz
     if (mhz == -1) return false;
     *clock = mhz;
     return true;
 }
 
 uint64_t scan_gpu_load(const char* text, platform_kind kind) {
-    if (kind == PLATFORM_FOUR_CPU || kind == PLATFORM_EIGHT_CPU) {
+    const gpu_load_format format = kind_of(kind).gpu_load;
+    if (format == GPU_LOAD_BUSY_TOTAL) {
         unsigned long long pair[2] = {0, 0};
         const int scanned = scan_unsigned(text, 10, 2, pair);
         if (scanned == EOF) return gpu_load_marker;
@@ -38,7 +38,7 @@ uint64_t scan_gpu_load(const char* text, platform_kind kind) {
         if (busy >= total) return 100;
         return static_cast<uint64_t>(busy) * 100 / static_cast<uint64_t>(total);
     }
-    if (kind == PLATFORM_CHIP_FAMILY) {
+    if (format == GPU_LOAD_PERCENT) {
         // The Mali node reports a percentage.
         unsigned long long value = 0;
         const int scanned = scan_unsigned(text, 10, 1, &value);
@@ -88,7 +88,7 @@ bool read_gpu_clock(int64_t* clock) {
 
 bool read_gpu_load(uint64_t* load) {
     uint64_t value = gpu_load_marker;
-    if (g_profile.kind != PLATFORM_OTHER) {
+    if (kind_of(g_profile.kind).gpu_load != GPU_LOAD_NONE) {
         char text[kNodeTextSize];
         if (read_node_text(g_profile.gpu_load_path, text)) value = scan_gpu_load(text, g_profile.kind);
     }

@@ -20,7 +20,7 @@ void tick() {
 
     read_proc_stat();
     compute_core_loads(&sample);  // the chip family's active_cores come from here
-    if (is_kgsl_platform(g_profile)) sample.active_cores = count_online_cores();
+    if (counts_schedstat(kind_of(g_profile.kind))) sample.active_cores = count_online_cores();
     read_heavy_task_cpu(&sample);
 
     evaluate_tick(sample);

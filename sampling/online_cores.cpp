@@ -25,7 +25,8 @@ enum piece_word { WORD_COUNTS, WORD_OTHER, WORD_NONE };
 
 bool word_counts(const char* word, platform_kind kind) {
     if (word[0] != 'c' || word[1] != 'p' || word[2] != 'u') return false;
-    return kind != PLATFORM_EIGHT_CPU || (word[3] >= '0' && word[3] <= '7');
+    return kind_of(kind).active_cores != ACTIVE_CORES_SCHEDSTAT_CPU0_7 ||
+           (word[3] >= '0' && word[3] <= '7');
 }
 
 // The piece `p` (`n` bytes, not NUL-terminated) as sscanf("%05s") would take
@@ -89,14 +90,9 @@ size_t skip_plain_pieces(const char* data, size_t off, size_t length, bool* last
 // lying whole in the reader's buffer at a glance, and every other piece
 // exactly as the exact form (`fast` false) does, with the same state.
 int32_t scan_schedstat(line_reader* reader, platform_kind kind, bool fast) {
-    int32_t cap;
-    if (kind == PLATFORM_FOUR_CPU) {
-        cap = 4;
-    } else if (kind == PLATFORM_EIGHT_CPU) {
-        cap = 8;
-    } else {
-        return 0;  // no count rule: nothing is read
-    }
+    const kind_record& rule = kind_of(kind);
+    if (!counts_schedstat(rule)) return 0;  // no count rule: nothing is read
+    const int32_t cap = rule.active_cores_cap;
     int32_t count = 0;
     bool last_counts = false;  // the word starts empty
     while (count < cap) {

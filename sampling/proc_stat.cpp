@@ -25,11 +25,11 @@ constexpr int kSlots = 4;
 // converts fewer fields (or none, such as the lone newline after a 99-byte
 // line) is taken with the values of the piece before.
 int scan_proc_stat(line_reader* reader, platform_kind kind, core_sample slots[4]) {
-    // Only these kinds read per-core counters; on any other there is no slot to fill.
-    if (kind != PLATFORM_FOUR_CPU && kind != PLATFORM_EIGHT_CPU && kind != PLATFORM_CHIP_FAMILY) {
-        return 0;
-    }
-    const char last_digit = kind == PLATFORM_FOUR_CPU ? '3' : '7';
+    // Only kinds with a slot rule read per-core counters.
+    const kind_record& rule = kind_of(kind);
+    if (rule.slots == SLOTS_NONE) return 0;
+    const char first_digit = static_cast<char>('0' + rule.first_slot_cpu);
+    const char last_digit = static_cast<char>(first_digit + kSlots - 1);
 
     char line[kLineBufferSize];
     char name[5] = {};
@@ -44,14 +44,14 @@ int scan_proc_stat(line_reader* reader, platform_kind kind, core_sample slots[4]
         const char digit = name[3];  // '\0' on the summary line "cpu"
 
         int slot = -1;
-        if (kind == PLATFORM_FOUR_CPU) {
-            if (digit >= '0' && digit <= '3') slot = digit - '0';
-        } else if (kind == PLATFORM_CHIP_FAMILY) {
-            if (digit >= '4' && digit <= '7') slot = digit - '4';
-        } else if (digit >= '4' && digit <= '7') {
-            // A line handled twice takes a further slot; one that would need
-            // a fifth is dropped.
-            if (next_slot < kSlots) slot = next_slot++;
+        if (digit >= first_digit && digit <= last_digit) {
+            if (rule.slots == SLOTS_BY_CPU) {
+                slot = digit - first_digit;
+            } else if (next_slot < kSlots) {
+                // A line handled twice takes a further slot; one that would
+                // need a fifth is dropped.
+                slot = next_slot++;
+            }
         }
         if (slot >= 0) {
             unsigned long long total = 0;  // wraps modulo 2^64
@@ -87,8 +87,8 @@ bool is_ascii(char c) { return static_cast<unsigned char>(c) < 0x80; }
 // eight_cpu_platforms into the next slot, while one is left). The kind's last
 // CPU is always one of them.
 bool digit_has_slot(platform_kind kind, char digit) {
-    if (kind == PLATFORM_FOUR_CPU) return digit >= '0' && digit <= '3';
-    return digit >= '4' && digit <= '7';
+    const char first = static_cast<char>('0' + kind_of(kind).first_slot_cpu);
+    return digit >= first && digit <= first + kSlots - 1;
 }
 
 enum fast_field { FAST_VALUE, FAST_END, FAST_UNSURE };
@@ -124,7 +124,9 @@ fast_field fast_counter(const char** p, unsigned long long* value) {
 // otherwise.
 bool fast_proc_stat(const char* data, size_t length, bool input_ends, platform_kind kind,
                     core_sample slots[4], int* stored_out) {
-    const char last_digit = kind == PLATFORM_FOUR_CPU ? '3' : '7';
+    const kind_record& rule = kind_of(kind);
+    const char first_digit = static_cast<char>('0' + rule.first_slot_cpu);
+    const char last_digit = static_cast<char>(first_digit + kSlots - 1);
     core_sample out[kSlots];
     for (int i = 0; i < kSlots; ++i) out[i] = slots[i];
     // What the piece form carries over: the name (its "cpu" prefix and its
@@ -193,10 +195,10 @@ bool fast_proc_stat(const char* data, size_t length, bool input_ends, platform_k
         }
         if (!cpu_name || !digit_has_slot(kind, digit)) continue;
         int slot = -1;
-        if (kind == PLATFORM_EIGHT_CPU) {
+        if (rule.slots == SLOTS_AS_LISTED) {
             if (next_slot < kSlots) slot = next_slot++;
         } else {
-            slot = digit - (kind == PLATFORM_FOUR_CPU ? '0' : '4');
+            slot = digit - first_digit;
         }
         if (slot >= 0) {  // a name with a slot always comes with its counters known
             unsigned long long total = 0;  // wraps modulo 2^64
@@ -217,9 +219,7 @@ bool fast_proc_stat(const char* data, size_t length, bool input_ends, platform_k
 // The reading: the fast scan over the reader's first buffer, else the exact
 // form from the input's first byte. `reader` has handed out nothing yet.
 int scan_proc_stat_fast(line_reader* reader, platform_kind kind, core_sample slots[4]) {
-    if (kind != PLATFORM_FOUR_CPU && kind != PLATFORM_EIGHT_CPU && kind != PLATFORM_CHIP_FAMILY) {
-        return 0;  // nothing to read, as in the exact form
-    }
+    if (kind_of(kind).slots == SLOTS_NONE) return 0;  // nothing to read, as in the exact form
     // The first read the exact form would make too; the bytes stay in the
     // reader, unhanded, for the exact form to start on.
     const char* data;
@@ -277,13 +277,14 @@ uint32_t slot_load(const core_sample& prev, const core_sample& cur) {
 }
 
 void compute_core_loads(tick_sample* sample) {
+    const bool counts_loaded = kind_of(g_profile.kind).active_cores == ACTIVE_CORES_LOADED_SLOTS;
     uint32_t max_load = 0;
     uint32_t sum_load = 0;
     for (int i = 0; i < kSlots; ++i) {
         const uint32_t load = slot_load(g_prev_samples[i], g_cur_samples[i]);
         sample->core_load[i] = load;
         // busy >= dt exactly when the load comes out at 1 or more.
-        if (g_profile.kind == PLATFORM_CHIP_FAMILY && load >= 1) ++sample->active_cores;
+        if (counts_loaded && load >= 1) ++sample->active_cores;
         if (load > max_load) max_load = load;
         sum_load += load;
     }

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include "detect/counter_table.h"
 #include "detect/detector_state.h"
 #include "detect/trace_counters.h"
 #include "os/zelm_os.h"
@@ -275,6 +276,15 @@ class TraceCounters : public ::testing::Test {
 
 const constants kMsm8998 = {414, 1400000, 4, 1100001, 3, 3, 5};
 
+// The condition counters' bits, as the trace's readers take them.
+constexpr int64_t kSaturated = 1, kClockAtFloor = 2, kIdle = 4;
+constexpr int64_t kCoreFull = 1, kSumAbove = 2, kCoresAbove = 4, kFreqAbove = 8;
+constexpr int64_t kCpuAll = kCoreFull | kSumAbove | kCoresAbove | kFreqAbove;
+constexpr int64_t kSumHit = 1, kFreqAtFloor = 2, kWindowAll = kSumHit | kFreqAtFloor;
+constexpr int64_t kWindowAbove = 1, kStreakAbove = 2, kHeavyTaskAbove = 4, kNotDetecting = 8;
+constexpr int64_t kOpenAll = kWindowAbove | kStreakAbove | kHeavyTaskAbove | kNotDetecting;
+constexpr int64_t kFirst = 1, kHeld = 2;
+
 TEST_F(TraceCounters, AWindowOpensHoldsThroughAnEvaluationAndCloses) {
     initialise("ro.board.platform=msm8998\n");
     const events init = take_events();
@@ -296,6 +306,11 @@ TEST_F(TraceCounters, AWindowOpensHoldsThroughAnEvaluationAndCloses) {
         EXPECT_EQ(own["zelm.cpu_streak"], n);
         EXPECT_EQ(own["zelm.window_hits"], n);
         EXPECT_EQ(own["zelm.gpu_streak"], 0) << "82% never saturates";
+        EXPECT_EQ(own["zelm.gpu_conditions"], kClockAtFloor);
+        EXPECT_EQ(own["zelm.cpu_conditions"], kCpuAll);
+        EXPECT_EQ(own["zelm.window_conditions"], kWindowAll);
+        // Hits and streak exceed 3 on tick 4 only; the heavy task is on CPU 5 > 3.
+        EXPECT_EQ(own["zelm.open_conditions"], n == 4 ? kOpenAll : kHeavyTaskAbove | kNotDetecting);
         EXPECT_EQ(own["zelm.detecting"], n == 4 ? 1 : 0);
         EXPECT_EQ(own["zelm.reported"], n == 4 ? 1 : 0);
         // eval_counter starts at 60 and counts on until the window opens.
@@ -314,9 +329,11 @@ TEST_F(TraceCounters, AWindowOpensHoldsThroughAnEvaluationAndCloses) {
         expect_detector_state(e);
         EXPECT_EQ(e["zelm.detecting"], 1);
         EXPECT_EQ(e["zelm.eval_counter"], n == 54 ? 0 : n - 4);
+        EXPECT_EQ(e["zelm.open_conditions"], kWindowAbove | kStreakAbove | kHeavyTaskAbove);
         if (n == 54) {
             EXPECT_EQ(e["zelm.eval_count"], 49);
             EXPECT_EQ(e["zelm.fluence_acc"], 49);
+            EXPECT_EQ(e["zelm.eval_conditions"], kFirst | kHeld);
             EXPECT_EQ(e["zelm.reported"], 1);
         }
     }
@@ -334,9 +351,16 @@ TEST_F(TraceCounters, AWindowOpensHoldsThroughAnEvaluationAndCloses) {
         EXPECT_EQ(e["zelm.cpu_streak"], 0);
         // 1056000 kHz is below the window floor: each slot written drops a hit.
         EXPECT_EQ(e["zelm.window_hits"], std::max(0, 59 - n));
+        EXPECT_EQ(e["zelm.gpu_conditions"], kIdle) << "342 MHz below the floor, 30%";
+        EXPECT_EQ(e["zelm.cpu_conditions"], kCoresAbove);
+        EXPECT_EQ(e["zelm.window_conditions"], 0);
+        // The window was open when the decision compared, also on tick 104,
+        // whose evaluation closes it.
+        EXPECT_EQ(e["zelm.open_conditions"], n == 55 ? kWindowAbove : 0);
         if (n == 104) {
             EXPECT_EQ(e["zelm.eval_count"], 0);
             EXPECT_EQ(e["zelm.fluence_acc"], 24);
+            EXPECT_EQ(e["zelm.eval_conditions"], 0) << "a later evaluation, not held";
             EXPECT_EQ(e["zelm.detecting"], 0);
             EXPECT_EQ(e["zelm.reported"], 0);
         } else {
@@ -380,6 +404,11 @@ TEST_F(TraceCounters, AGpuStreakAndItsReport) {
         EXPECT_EQ(e["zelm.gpu_load"], s.load);
         EXPECT_EQ(e["zelm.gpu_streak"], s.streak);
         EXPECT_EQ(e["zelm.gpu_streak"], g_detector.gpu_heavy_streak);
+        EXPECT_EQ(e["zelm.gpu_streak_compared"], s.reports ? 5 : s.streak)
+            << "the streak that reached the limit, before the report restarted it";
+        EXPECT_EQ(e["zelm.gpu_conditions"], (s.load >= 98 ? kSaturated : 0) |
+                                                (s.clock >= 414 ? kClockAtFloor : 0) |
+                                                (s.load <= 49 ? kIdle : 0));
         EXPECT_EQ(e["zelm.gpu_heavy"], s.reports ? 1 : 0);
         ASSERT_EQ(g_reports.size(), reports + (s.reports ? 1 : 0));
         if (s.reports) {
@@ -476,22 +505,47 @@ TEST_F(TraceCounters, TheConstantsAsEachPlatformResolvesThem) {
     struct platform_case {
         const char* properties;
         constants want;
+        // The rows the constants name, by their first name; nullptr: -1.
+        const char* board_row;
+        const char* chip_row;
+        int64_t chip_alias;
     } const cases[] = {
-        {"ro.board.platform=msm8998\n", kMsm8998},
-        {"ro.board.platform=msm8976\n", {480, 1100000, 4, 1100001, 0, 3, 5}},
-        {"ro.board.platform=msm8996\n", {400, 1400000, 2, 1100001, 2, 3, 5}},
-        {"ro.board.platform=sdm845\n", {520, 1600000, 4, 1459200, 3, 3, 5}},
-        {"ro.board.platform=msm8974\n", {389, 1500000, 2, 1500001, 0, 3, 5}},
-        {"ro.board.platform=zorvex\nro.chipname=zorvex3200\n", {455, 1400000, 4, 1352000, 3, 3, 5}},
-        {"ro.board.platform=zorvex\nro.chipname=zorvex4100\n", {455, 1500000, 4, 1500001, 3, 3, 5}},
-        {"ro.board.platform=zorvex\nro.chipname=tarn3100\n", {419, 1500000, 2, 1500001, 0, 3, 5}},
-        {"ro.board.platform=msm8999\n", {600, 1500000, 2, 1500001, 0, 3, 5}},
+        {"ro.board.platform=msm8998\n", kMsm8998, "msm8998", nullptr, 0},
+        {"ro.board.platform=msm8976\n", {480, 1100000, 4, 1100001, 0, 3, 5}, "msm8976", nullptr, 0},
+        {"ro.board.platform=msm8996\n", {400, 1400000, 2, 1100001, 2, 3, 5}, "msm8996", nullptr, 0},
+        {"ro.board.platform=sdm845\n", {520, 1600000, 4, 1459200, 3, 3, 5}, "sdm845", nullptr, 0},
+        {"ro.board.platform=msm8974\n", {389, 1500000, 2, 1500001, 0, 3, 5}, "msm8974", nullptr, 0},
+        {"ro.board.platform=zorvex\nro.chipname=zorvex3200\n", {455, 1400000, 4, 1352000, 3, 3, 5},
+         "zorvex", "zorvex3200", 0},
+        {"ro.board.platform=zorvex\nro.chipname=zorvex4100\n", {455, 1500000, 4, 1500001, 3, 3, 5},
+         "zorvex", "zorvex4100", 0},
+        {"ro.board.platform=zorvex\nro.chipname=tarn3100\n", {419, 1500000, 2, 1500001, 0, 3, 5},
+         "zorvex", "zorvex3100", 1},
+        {"ro.board.platform=zorvex\nro.chipname=zorvex9999\n", {600, 1500000, 2, 1500001, 0, 3, 5},
+         "zorvex", nullptr, 0},
+        {"ro.board.platform=msm8999\n", {600, 1500000, 2, 1500001, 0, 3, 5}, nullptr, nullptr, 0},
+    };
+    const auto row_name = [](std::optional<int64_t> row) -> std::string {
+        if (!row) return "(not published)";
+        if (*row == -1) return "(none)";
+        if (*row < 0 || static_cast<size_t>(*row) >= platform_table_size) return "(out of range)";
+        return platform_table[*row].names[0];
     };
     for (const platform_case& c : cases) {
         SCOPED_TRACE(c.properties);
         SetUp();
         initialise(c.properties);
-        expect_constants(take_events(), c.want);
+        const events e = take_events();
+        expect_constants(e, c.want);
+        EXPECT_EQ(row_name(e.last("zelm.board_row")), c.board_row ? c.board_row : "(none)");
+        EXPECT_EQ(row_name(e.last("zelm.chip_row")), c.chip_row ? c.chip_row : "(none)");
+        EXPECT_EQ(e.last("zelm.chip_alias"), c.chip_alias);
+        if (c.board_row != nullptr) {
+            EXPECT_EQ(platform_table[*e.last("zelm.board_row")].key, ROW_BOARD);
+        }
+        if (c.chip_row != nullptr) {
+            EXPECT_EQ(platform_table[*e.last("zelm.chip_row")].key, ROW_CHIP);
+        }
     }
 }
 
@@ -511,6 +565,161 @@ TEST_F(TraceCounters, TheProbedCpuAndAnUnknownCoreCount) {
     EXPECT_EQ(e["zelm.cpu_freq"], 1300000);
     EXPECT_EQ(e["zelm.active_cores"], -1);
     EXPECT_EQ(e["zelm.cpu_streak"], 1) << "-1 passes the core count";
+}
+
+// Each condition bit on one tick of a fresh detector, at and around its
+// threshold, on both GPU rules; the rest of the tick as kGame has it.
+TEST_F(TraceCounters, EachConditionBitAtItsThreshold) {
+    constexpr char kMaliClock[] = "/sys/devices/platform/13900000.mali/clock";
+    constexpr char kMaliLoad[] = "/sys/devices/platform/13900000.mali/utilization";
+    struct condition_case {
+        const char* what;
+        bool chip_family;  // zorvex3200: floor 455, 96% consecutive; else msm8998
+        int64_t clock;
+        int gpu_load;
+        std::array<int, 4> loads;
+        uint64_t freq;
+        bool schedstat;  // false: /proc/schedstat is missing, active_cores -1
+        int64_t gpu, cpu, window;
+    } const cases[] = {
+        {"kgsl saturated at the floor", false, 414, 98, {100, 95, 90, 80}, 2457600, true,
+         kSaturated | kClockAtFloor, kCpuAll, kWindowAll},
+        {"kgsl 97% above the floor", false, 600, 97, {100, 95, 90, 80}, 2457600, true,
+         kClockAtFloor, kCpuAll, kWindowAll},
+        {"kgsl saturated below the floor", false, 413, 100, {100, 95, 90, 80}, 2457600, true,
+         kSaturated, kCpuAll, kWindowAll},
+        {"kgsl idle at 49%", false, 600, 49, {100, 95, 90, 80}, 2457600, true,
+         kClockAtFloor | kIdle, kCpuAll, kWindowAll},
+        {"kgsl 50% is not idle", false, 100, 50, {100, 95, 90, 80}, 2457600, true, 0, kCpuAll,
+         kWindowAll},
+        {"sum 270 is not above", false, 600, 50, {100, 60, 60, 50}, 2457600, true, kClockAtFloor,
+         kCoreFull | kCoresAbove | kFreqAbove, kFreqAtFloor},
+        {"no core at 100", false, 600, 50, {99, 99, 99, 99}, 2457600, true, kClockAtFloor,
+         kSumAbove | kCoresAbove | kFreqAbove, kWindowAll},
+        {"frequency at the rule's, not above; at the window floor", false, 600, 50,
+         {100, 100, 100, 60}, 1400000, true, kClockAtFloor, kCoreFull | kSumAbove | kCoresAbove,
+         kWindowAll},
+        {"sum 360 at the window floor", false, 600, 50, {100, 100, 100, 60}, 1100001, true,
+         kClockAtFloor, kCoreFull | kSumAbove | kCoresAbove, kWindowAll},
+        {"sum 359, below the window floor", false, 600, 50, {100, 100, 100, 59}, 1100000, true,
+         kClockAtFloor, kCoreFull | kSumAbove | kCoresAbove, 0},
+        {"an unreadable schedstat passes the core count", false, 600, 50, {100, 95, 90, 80},
+         2457600, false, kClockAtFloor, kCpuAll, kWindowAll},
+        // The chip family counts loaded slots as its cores: four at most,
+        // never above the rule's 4.
+        {"chip family saturated at 96% at the floor", true, 455, 96, {100, 95, 90, 80}, 2457600,
+         true, kSaturated | kClockAtFloor, kCoreFull | kSumAbove | kFreqAbove, kWindowAll},
+        {"chip family 5%: never idle", true, 455, 5, {100, 95, 90, 80}, 2457600, true,
+         kClockAtFloor, kCoreFull | kSumAbove | kFreqAbove, kWindowAll},
+        {"chip family 95% below the floor", true, 454, 95, {100, 95, 90, 0}, 2457600, true, 0,
+         kCoreFull | kSumAbove | kFreqAbove, kFreqAtFloor},
+    };
+    for (const condition_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        initialise(c.chip_family ? "ro.board.platform=zorvex\nro.chipname=zorvex3200\n"
+                                 : "ro.board.platform=msm8998\n");
+        take_events();
+        device_ = kgsl_device{};  // the loads since boot are this tick's
+        kgsl_tick t = kGame;
+        t.clock_mhz = c.clock;
+        t.gpu_load = c.gpu_load;
+        t.loads = c.loads;
+        t.freq = c.freq;
+        device_.lay(t);
+        if (c.chip_family) {
+            shared_root().write(kMaliClock, std::to_string(c.clock) + "\n");
+            shared_root().write(kMaliLoad, std::to_string(c.gpu_load) + "\n");
+        }
+        if (!c.schedstat) shared_root().remove(kSchedstat);
+        ::testing::internal::CaptureStdout();
+        load_detect_task();
+        ::testing::internal::GetCapturedStdout();
+        const events e = without_constants(take_events());
+        ASSERT_EQ(e["zelm.tick_end"], TICK_COMPLETE);
+        EXPECT_EQ(e["zelm.gpu_clock"], c.clock);
+        EXPECT_EQ(e["zelm.gpu_conditions"], c.gpu);
+        EXPECT_EQ(e["zelm.cpu_conditions"], c.cpu);
+        EXPECT_EQ(e["zelm.window_conditions"], c.window);
+        // A fresh detector: a streak of 1 at most, no window.
+        EXPECT_EQ(e["zelm.open_conditions"], kHeavyTaskAbove | kNotDetecting);
+        EXPECT_EQ(e["zelm.cpu_streak"], c.cpu == kCpuAll ? 1 : 0);
+    }
+}
+
+// A report runs managed code, which may reset the detector or change the
+// limits before the tick's counters are published: the conditions are still
+// those the decision compared.
+TEST_F(TraceCounters, TheConditionsComparedBeforeAReportChangedTheState) {
+    struct report_case {
+        const char* what;
+        report_stat on;
+        std::function<void()> action;
+    } const cases[] = {
+        {"LOAD_HEAVY resets", LOAD_HEAVY, [] { reset_load_detect(); }},
+        {"LOAD_HEAVY raises trigger_limit", LOAD_HEAVY, [] { change_load_detect_parameter(9, 5); }},
+        {"GPU_HEAVY resets", GPU_HEAVY, [] { reset_load_detect(); }},
+        {"GPU_HEAVY raises gpu_heavy_limit", GPU_HEAVY, [] { change_load_detect_parameter(3, 50); }},
+    };
+    for (const report_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        initialise("ro.board.platform=msm8998\n");
+        take_events();
+        device_ = kgsl_device{};
+        testing::g_report_hook = [&c](report_stat state) {
+            if (state == c.on) c.action();
+        };
+        kgsl_tick t = c.on == GPU_HEAVY ? kMenu : kGame;
+        if (c.on == GPU_HEAVY) {
+            t.clock_mhz = 600;
+            t.gpu_load = 100;
+        }
+        // The report comes on tick 4 (LOAD_HEAVY) or 5 (GPU_HEAVY at limit 5).
+        const int report_tick = c.on == GPU_HEAVY ? 5 : 4;
+        for (int n = 1; n <= report_tick; ++n) {
+            SCOPED_TRACE("tick " + std::to_string(n));
+            const events e = without_constants(tick(t));
+            const bool reported = n == report_tick;
+            if (c.on == LOAD_HEAVY) {
+                EXPECT_EQ(e["zelm.open_conditions"],
+                          reported ? kOpenAll : kHeavyTaskAbove | kNotDetecting);
+            } else {
+                EXPECT_EQ(e["zelm.gpu_streak_compared"], n);
+                EXPECT_EQ(e["zelm.gpu_heavy"], reported ? 1 : 0);
+                EXPECT_EQ(e["zelm.gpu_conditions"], kSaturated | kClockAtFloor);
+                EXPECT_EQ(e["zelm.open_conditions"], kNotDetecting) << "heavy task on CPU 2";
+            }
+            expect_detector_state(e);
+        }
+        testing::g_report_hook = nullptr;
+    }
+}
+
+// The counter table, which the description carries, is the order a tick
+// publishes in: a tick with the constants and an evaluation publishes every
+// counter of the table, in its order; an ended tick those of its moments.
+TEST_F(TraceCounters, TheCounterTableIsThePublicationOrder) {
+    std::vector<std::string> all;
+    std::vector<std::string> ended;
+    for (const counter_info& info : counter_table) {
+        all.push_back(info.name);
+        if (info.when == WHEN_CONSTANTS || info.when == WHEN_EVERY) ended.push_back(info.name);
+    }
+    initialise("ro.board.platform=msm8998\n");
+    take_events();
+    for (int n = 1; n <= 53; ++n) tick(kGame);
+    change_load_detect_parameter(3, 5);  // the constants are due with the next tick
+    take_events();
+    const events e = tick(kGame);
+    ASSERT_EQ(e.count("zelm.eval_count"), 1u) << "tick 54 evaluates the window";
+    EXPECT_EQ(e.names(), all);
+
+    change_load_detect_parameter(3, 5);
+    take_events();
+    shared_root().remove(kClockNode);
+    load_detect_task();
+    EXPECT_EQ(take_events().names(), ended);
 }
 
 TEST_F(TraceCounters, WithoutAMarkerNothingIsWrittenOrCreated) {
