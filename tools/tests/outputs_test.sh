@@ -77,7 +77,9 @@ jq -e '.traceEvents | length > 0' "$out/trace.json" >/dev/null && pass || fail "
     = '[["LOAD_HEAVY",13000000,14,true],["LOAD_NORMAL",168000000,169,true]]' ] && pass || fail "trace.json reports: $(jq -c '[.traceEvents[] | select(.ph == "i")]' "$out/trace.json")"
 [ "$(jq -c '[.traceEvents[] | select(.ph == "C" and .name == "zelm.tick_end") | [.ts, .args.value]]' "$out/trace.json")" \
     = '[[0,0],[7000000,2],[12000000,0],[29000000,3],[34000000,0]]' ] && pass || fail "trace.json tick_end track: $(jq -c '[.traceEvents[] | select(.name == "zelm.tick_end")]' "$out/trace.json")"
-[ "$(jq -r '[.traceEvents[] | select(.ph == "C") | .name] | unique | length' "$out/trace.json")" = 29 ] && pass \
+# A track for every counter the library lists (each is published on this replay), and for no other.
+[ "$(jq -c '[.traceEvents[] | select(.ph == "C") | .name] | unique' "$out/trace.json")" \
+    = "$(describe "$lib" | jq -c '[.counters[].name] | unique')" ] && pass \
     || fail "trace.json counter tracks: $(jq -c '[.traceEvents[] | select(.ph == "C") | .name] | unique' "$out/trace.json")"
 [ -e "$out/replay.log" ] && pass || fail "no replay.log"
 for f in ticks.csv summary.txt timeline.png timeline.svg trace.json replay.log; do

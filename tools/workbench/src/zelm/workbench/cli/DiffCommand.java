@@ -70,8 +70,8 @@ final class DiffCommand extends Command {
         try (WorkDir work = new WorkDir()) {
             Replay r = prepare(da, name, work.dir, true, 0, true);
             r.tickDeadlineMs = deadline;
-            Diff.Side sa = new Diff.Side("A", libA, da, side(r.header, 0));
-            Diff.Side sb = new Diff.Side("B", libB, db, side(r.header, 1));
+            Diff.Side sa = new Diff.Side("A", libA, da, side(r.header, 0, da));
+            Diff.Side sb = new Diff.Side("B", libB, db, side(r.header, 1, db));
             if (libA.equals(libB) && java.util.Objects.equals(sa.param, sb.param)) {
                 throw new Usage("the two sides are the same: give --lib twice, or --trigger-limit or --gpu-heavy-limit twice");
             }
@@ -127,11 +127,11 @@ final class DiffCommand extends Command {
     }
 
     /** One side's limits: the value given for it (the one value when given once) over the trace's. */
-    private Limits side(Trace.Header h, int i) throws Usage {
+    private Limits side(Trace.Header h, int i, Description d) throws Usage {
         Integer t = pick(triggers, i, "--trigger-limit");
         Integer g = pick(gpus, i, "--gpu-heavy-limit");
         if (t == null && g == null) return h.param;
-        return (h.param != null ? h.param : Limits.LIBRARY_DEFAULTS).with(t, g);
+        return (h.param != null ? h.param : Limits.defaults(d)).with(t, g);
     }
 
     private Integer pick(List<String> values, int i, String key) throws Usage {

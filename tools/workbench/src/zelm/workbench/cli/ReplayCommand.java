@@ -94,7 +94,7 @@ final class ReplayCommand extends Command {
                 throw new BadInput(name, 0, "carries no expected reports: check mode needs a trace that says "
                                    + "'checked' or a scenario with 'expect' lines");
             }
-            Limits param = limits(r.header);
+            Limits param = limits(r.header, description);
             int from = fromTick != null ? fromTick : 1;
             int to = toTick != null ? toTick : r.ticks;
             if (from < 1 || from > r.ticks || to < from) {
@@ -144,10 +144,10 @@ final class ReplayCommand extends Command {
     }
 
     /** The limits the replay sets: the command line's over the trace's, else none (the library's own). */
-    private Limits limits(Trace.Header h) {
+    private Limits limits(Trace.Header h, Description d) {
         if (triggerLimit != null && triggerLimit < 0) warnNegative("--trigger-limit", triggerLimit);
         if (gpuHeavyLimit != null && gpuHeavyLimit < 0) warnNegative("--gpu-heavy-limit", gpuHeavyLimit);
         if (triggerLimit == null && gpuHeavyLimit == null) return h.param;
-        return (h.param != null ? h.param : Limits.LIBRARY_DEFAULTS).with(triggerLimit, gpuHeavyLimit);
+        return (h.param != null ? h.param : Limits.defaults(d)).with(triggerLimit, gpuHeavyLimit);
     }
 }

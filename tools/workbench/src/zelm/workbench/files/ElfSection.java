@@ -32,10 +32,11 @@ public final class ElfSection {
         String shown = file.toString();
         try (FileChannel ch = FileChannel.open(file, StandardOpenOption.READ)) {
             long size = ch.size();
-            ByteBuffer ident = bytes(ch, size, 0, 16, shown, "the ELF identification");
-            if (ident.get(0) != 0x7f || ident.get(1) != 'E' || ident.get(2) != 'L' || ident.get(3) != 'F') {
+            ByteBuffer magic = bytes(ch, size, 0, (int) Math.min(4, size), shown, "the ELF magic");
+            if (size < 4 || magic.get(0) != 0x7f || magic.get(1) != 'E' || magic.get(2) != 'L' || magic.get(3) != 'F') {
                 throw new BadInput(shown, 0, "not an ELF file");
             }
+            ByteBuffer ident = bytes(ch, size, 0, 16, shown, "the ELF identification");
             int elfClass = ident.get(4);
             if (elfClass != 1 && elfClass != 2) throw new BadInput(shown, 0, "unknown ELF class " + elfClass);
             if (ident.get(5) != 1) throw new BadInput(shown, 0, "not a little-endian ELF file");

@@ -37,10 +37,7 @@ public final class Diff {
         }
 
         public String describe(String shownLibrary) {
-            String p = param == null
-                ? "trigger_limit " + description.decision("defaults.trigger_limit") + ", gpu_heavy_limit "
-                  + description.decision("defaults.gpu_heavy_limit") + " (library defaults)"
-                : param.describe();
+            String p = param == null ? Limits.defaults(description).describe() + " (library defaults)" : param.describe();
             return label + ": " + p + ", library " + shownLibrary;
         }
     }

@@ -95,7 +95,7 @@ public final class ReplayReport {
         List<String> s = new ArrayList<>();
         s.add("zelm replay: " + r.name + (r.header.title.isEmpty() ? "" : " (" + r.header.title + ")"));
         String interval = r.header.intervalMs > 0 ? ", interval " + r.header.intervalMs + " ms" : "";
-        String params = param == null ? "trigger_limit 3, gpu_heavy_limit 5 (library defaults)"
+        String params = param == null ? Limits.defaults(r.description).describe() + " (library defaults)"
                                       : param.describe();
         s.add("  platform " + r.header.platform.describe() + ", " + r.ticks + " ticks" + interval + ", " + params);
         if (res.failure != null) s.add("  FAILED: " + res.failure);

@@ -10,7 +10,6 @@ import java.util.function.Consumer;
 
 import zelm.workbench.files.BadInput;
 import zelm.workbench.trace.Counters;
-import zelm.workbench.trace.Description;
 import zelm.workbench.trace.Limits;
 import zelm.workbench.trace.TickCounters;
 import zelm.workbench.trace.TickSource;
@@ -43,13 +42,15 @@ public final class ReplayWorker {
 
     public static void main(String[] args) throws Exception {
         Worker.watchLifeline();
-        if (args.length < 4) {
-            System.err.println("usage: ReplayWorker TRACE LIBRARY RESULT HEARTBEAT [--param T G] [--counters FILE]");
+        if (args.length < 5) {
+            System.err.println("usage: ReplayWorker TRACE LIBRARY RESULT HEARTBEAT COUNTER_NAMES [--param T G] [--counters FILE]");
             System.exit(2);
         }
+        // The library's counters, as the tool read them from its description (Counters.spec).
+        Counters counterSpec = Counters.ofSpec(args[4]);
         Limits param = null;
         Path counters = null;
-        for (int i = 4; i < args.length; i++) {
+        for (int i = 5; i < args.length; i++) {
             if (args[i].equals("--param")) {
                 param = new Limits(Integer.parseInt(args[i + 1]), Integer.parseInt(args[i + 2]));
                 i += 2;
@@ -69,7 +70,7 @@ public final class ReplayWorker {
         // Lets the workbench's own tests see a tick that never returns.
         int hangTick = hang == null ? -1 : Integer.parseInt(hang);
         new ReplayWorker(Path.of(rootEnv)).run(Path.of(args[0]), args[1], Path.of(args[2]), Heartbeat.open(Path.of(args[3])),
-                                               param, counters, hangTick);
+                                               counterSpec, param, counters, hangTick);
         Worker.releaseLifeline();
     }
 
@@ -135,18 +136,9 @@ public final class ReplayWorker {
         }
     }
 
-    private void run(Path tracePath, String library, Path resultPath, Heartbeat heartbeat, Limits param, Path countersPath,
-                     int hangTick) throws Exception {
-        // The library's own description names its counters and the platforms a trace may give.
-        Description description;
-        try {
-            description = Description.read(Path.of(library));
-        } catch (BadInput e) {
-            System.err.println("zelm replay: " + e.getMessage());
-            System.exit(2);
-            return;
-        }
-        try (TickSource trace = TickSource.open(tracePath, description);
+    private void run(Path tracePath, String library, Path resultPath, Heartbeat heartbeat, Counters counterSpec,
+                     Limits param, Path countersPath, int hangTick) throws Exception {
+        try (TickSource trace = TickSource.open(tracePath, Path.of(library));
              BufferedWriter result = Files.newBufferedWriter(resultPath, StandardCharsets.US_ASCII);
              BufferedWriter counters = countersPath == null ? null
                  : Files.newBufferedWriter(countersPath, StandardCharsets.US_ASCII)) {
@@ -157,7 +149,7 @@ public final class ReplayWorker {
             String copy = System.getenv("ZELM_WORKBENCH_SELFTEST_MARKER_COPY");
             MarkerDrain marker = new MarkerDrain(root.traceMarker(), copy == null ? null
                 : new java.io.BufferedOutputStream(Files.newOutputStream(Path.of(copy))));
-            Counters.Parser parser = Counters.of(description).parser();
+            Counters.Parser parser = counterSpec.parser();
             CounterLines sink = new CounterLines(counters);
 
             System.load(library);

@@ -48,7 +48,7 @@ public final class Counters {
 
     /** The load of slot {@code slot}'s CPU. */
     public static String coreLoad(int slot) {
-        return "zelm.core_load" + slot;
+        return PREFIX + "core_load" + slot;
     }
 
     /** zelm.tick_end: the tick completed, or the step that ended it, as "ended ...". */
@@ -85,17 +85,43 @@ public final class Counters {
         tickEnd = end;
     }
 
-    /** The counters of a library's description; one without zelm.tick_end cannot be replayed. */
-    public static Counters of(Description d) throws zelm.workbench.files.BadInput {
+    /** The counters of a library's description (which always lists zelm.tick_end). */
+    public static Counters of(Description d) {
         List<String> names = new java.util.ArrayList<>();
         Set<String> constants = new java.util.HashSet<>();
         for (Description.Counter c : d.counters()) {
             names.add(c.name());
             if (c.constant()) constants.add(c.name());
         }
-        if (!names.contains(TICK_END)) {
-            throw new zelm.workbench.files.BadInput(d.file(), 0, "the library's description lists no counter " + TICK_END
-                                                                 + ": its ticks cannot be told apart");
+        return new Counters(names, constants);
+    }
+
+    /**
+     * The counters as one word: the names in column order, comma-separated,
+     * each constant's marked with a leading '='. How a replaying JVM is told
+     * them: reading the description itself would cost its start more than a
+     * short replay's ticks.
+     */
+    public String spec() {
+        StringBuilder sb = new StringBuilder();
+        for (int i = 0; i < names.length; i++) {
+            if (i > 0) sb.append(',');
+            if (constant[i]) sb.append('=');
+            sb.append(names[i]);
+        }
+        return sb.toString();
+    }
+
+    /** The counters of a {@link #spec()}. */
+    public static Counters ofSpec(String spec) {
+        List<String> names = new java.util.ArrayList<>();
+        Set<String> constants = new java.util.HashSet<>();
+        for (String w : spec.split(",", -1)) {
+            boolean c = w.startsWith("=");
+            String name = c ? w.substring(1) : w;
+            if (name.isEmpty()) throw new IllegalArgumentException("an empty counter name in " + spec);
+            names.add(name);
+            if (c) constants.add(name);
         }
         return new Counters(names, constants);
     }

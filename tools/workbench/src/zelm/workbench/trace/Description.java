@@ -146,7 +146,12 @@ public final class Description {
         } catch (IOException e) {
             throw garbled(shown, e.getMessage());
         }
-        return new Shape(shown).description(doc);
+        Description d = new Shape(shown).description(doc);
+        if (d.counter(Counters.TICK_END) == null) {
+            throw new BadInput(shown, 0, "the library's description lists no counter " + Counters.TICK_END
+                                         + ": a replay cannot tell its ticks apart");
+        }
+        return d;
     }
 
     private static final JsonFactory JSON = new JsonFactory();

@@ -17,15 +17,16 @@ public interface TickSource extends Closeable {
     Trace.Tick next() throws BadInput, IOException;
 
     /**
-     * Opens FILE by what it holds: a prepared trace by its magic, anything
-     * else as a trace, checked against the library {@code description} describes.
+     * Opens FILE by what it holds: a prepared trace by its magic (checked
+     * when it was made), anything else as a trace, checked against the
+     * description of {@code library}.
      */
-    static TickSource open(Path file, Description description) throws BadInput, IOException {
+    static TickSource open(Path file, Path library) throws BadInput, IOException {
         byte[] head;
         try (InputStream in = Files.newInputStream(file)) {
             head = in.readNBytes(PreparedTrace.MAGIC.length);
         }
         if (Arrays.equals(head, PreparedTrace.MAGIC)) return new PreparedTrace.Reader(file);
-        return new TraceReader(file, file.toString(), description);
+        return new TraceReader(file, file.toString(), Description.read(library));
     }
 }

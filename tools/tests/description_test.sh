@@ -1,0 +1,140 @@
+#!/bin/sh
+# shellcheck disable=SC2015 # pass never fails
+# The workbench takes platforms, nodes, counters and the decision's numbers
+# from the library it works with, read from the library file's own
+# description: a library built with one more board row and one more counter
+# is generated for, validated, replayed and shown with no change to the
+# workbench; a library without a description, or with a damaged one, is
+# refused with a message naming it; and the workbench's sources write down
+# no board, chip or rule number of their own.
+. "$(dirname "$0")/lib.sh"
+
+build=${ZELM_BUILD_DIR:-$repo/build/host}
+patched=$build/patched/libandroid_zelm.so
+[ -f "$patched" ] && pass || fail "no patched library at $patched (cmake --build builds it)"
+
+# ---- a board row and a counter the workbench has never heard of
+cat > "$work/new-board.scn" <<'SCN'
+zelm-scenario 1
+title a board only the patched library knows
+platform zelm9000
+phase idle ticks=3 load=10 freq=1000000 gpu-clock=300 gpu-load=10 heavy=1
+phase busy ticks=6 load=100,100,100,100,100,100,100,100 freq=2000000 gpu-clock=500 gpu-load=60 heavy=5
+SCN
+check "generate for the new board" sh "$zelm" generate "$work/new-board.scn" --lib "$patched" --out "$work/new-board.trace"
+grep -qx 'prop ro.board.platform zelm9000' "$work/new-board.trace" && pass || fail "the trace does not name zelm9000"
+sh "$zelm" validate --lib "$patched" "$work/new-board.scn" "$work/new-board.trace" > "$work/validate.out" 2>&1 \
+    && grep -qx 'ok .*new-board.scn: zelm9000, 9 ticks' "$work/validate.out" \
+    && grep -qx 'ok .*new-board.trace: zelm9000, 9 ticks' "$work/validate.out" && pass \
+    || fail "validate with the patched library: $(cat "$work/validate.out")"
+# The plain library has no such board, and says so.
+sh "$zelm" validate --lib "$lib" "$work/new-board.scn" > "$work/plain.out" 2>&1
+[ $? = 2 ] && grep -q "unknown platform 'zelm9000'" "$work/plain.out" && pass \
+    || fail "the plain library took zelm9000: $(cat "$work/plain.out")"
+
+if sh "$zelm" replay "$work/new-board.trace" --lib "$patched" --no-plot --out "$work/new" > "$work/replay.out" 2>&1; then
+    pass
+else
+    fail "replay with the patched library: $(cat "$work/replay.out")"
+fi
+csv=$work/new/ticks.csv
+describe "$patched" > "$work/patched.json" && pass || fail "no description in $patched"
+row=$(jq '.platforms[] | select(.key == "board" and .name == "zelm9000") | .index' "$work/patched.json")
+floor=$(jq '.platforms[] | select(.key == "board" and .name == "zelm9000") | .gpu_clock_floor' "$work/patched.json")
+# Every tick completes on the new board's nodes, with its row and floor, and
+# the new counter has a column (it counts the complete ticks).
+columns "$csv" tick zelm.tick_end zelm.board_row zelm.gpu_clock_floor zelm.test_extra > "$work/new.picked" \
+    && pass || fail "ticks.csv lacks a column: $(head -n 1 "$csv")"
+expected=$(i=1; while [ $i -le 9 ]; do echo "$i,0,$row,$floor,$i"; i=$((i + 1)); done)
+[ "$(cat "$work/new.picked")" = "$expected" ] && pass \
+    || fail "zelm9000's ticks (tick,tick_end,board_row,floor,test_extra): $(cat "$work/new.picked")"
+jq -e '[.traceEvents[] | select(.ph == "C" and .name == "zelm.test_extra")] | length == 9' "$work/new/trace.json" \
+    >/dev/null && pass || fail "trace.json lacks zelm.test_extra's track"
+grep -q '^  platform zelm9000, 9 ticks' "$work/new/summary.txt" && pass || fail "summary: $(head -3 "$work/new/summary.txt")"
+
+# ---- libraries that do not describe themselves, or not readably
+cp "$lib" "$work/none.so"
+objcopy --remove-section .zelm_describe "$work/none.so" && pass || fail "objcopy could not strip the section"
+# FILE CONTENT: a copy of the library whose section holds CONTENT instead.
+damaged() {
+    cp "$work/none.so" "$work/$1"
+    printf '%s' "$2" > "$work/$1.json"
+    objcopy --add-section .zelm_describe="$work/$1.json" --set-section-flags .zelm_describe=readonly,contents \
+        "$work/$1" || fail "objcopy could not add a section to $1"
+}
+describe "$lib" > "$work/plain.json"
+damaged garbled.so '{"format": 1, "decision": {'
+damaged format2.so "$(jq -c '.format = 2' "$work/plain.json")"
+damaged nocounters.so "$(jq -c 'del(.counters)' "$work/plain.json")"
+damaged badkind.so "$(jq -c '.platforms[0].kind = "nine_cpu"' "$work/plain.json")"
+damaged noend.so "$(jq -c 'del(.counters[] | select(.name == "zelm.tick_end"))' "$work/plain.json")"
+damaged twice.so "$(jq -c '.counters += [.counters[0]]' "$work/plain.json")"
+printf '\177ELF' > "$work/cut.so"
+printf 'not a library\n' > "$work/text.so"
+# library | what the message says after "zelm: LIBRARY: "
+while read -r file message; do
+    for cmd in validate replay; do
+        if [ "$cmd" = replay ]; then
+            sh "$zelm" replay "$repo/scenarios/heavy-game.scn" --lib "$work/$file" --no-plot --out "$work/out-$file" \
+                > "$work/$file.out" 2>&1
+        else
+            sh "$zelm" validate --lib "$work/$file" "$repo/scenarios/heavy-game.scn" > "$work/$file.out" 2>&1
+        fi
+        status=$?
+        [ "$status" = 2 ] && grep -qF "zelm: $work/$file: $message" "$work/$file.out" \
+            && ! grep -q 'Exception\|at zelm\.' "$work/$file.out" && pass \
+            || fail "$cmd with $file: status $status, $(cat "$work/$file.out")"
+    done
+    [ ! -e "$work/out-$file" ] && pass || fail "replay with $file wrote outputs"
+done <<'ROWS'
+none.so        the library has no .zelm_describe section
+garbled.so     the library's .zelm_describe section is damaged: not valid JSON
+format2.so     the library's .zelm_describe section has format 2, and this workbench reads format 1
+nocounters.so  the library's .zelm_describe section is damaged: counters is missing
+badkind.so     the library's .zelm_describe section is damaged: platforms[0] has kind 'nine_cpu', not listed in kinds
+noend.so       the library's description lists no counter zelm.tick_end
+twice.so       the library's .zelm_describe section is damaged: counter zelm.gpu_clock_floor is listed twice
+cut.so         the ELF identification runs past the end of the file
+text.so        not an ELF file
+ROWS
+
+# A 32-bit library (as the device's) is read as well: its section, by the same reader.
+if command -v arm-linux-gnueabihf-gcc >/dev/null 2>&1; then
+    printf 'int f(void) { return 1; }\n' > "$work/f.c"
+    if arm-linux-gnueabihf-gcc -shared -o "$work/arm.so" "$work/f.c" 2> "$work/arm.err"; then
+        arm-linux-gnueabihf-objcopy --add-section .zelm_describe="$work/plain.json" \
+            --set-section-flags .zelm_describe=readonly,contents "$work/arm.so"
+        sh "$zelm" validate --lib "$work/arm.so" "$repo/scenarios/heavy-game.scn" > "$work/arm.out" 2>&1 \
+            && grep -q '^ok .*heavy-game.scn: msm8998, 300 ticks' "$work/arm.out" && pass \
+            || fail "a 32-bit library's description: $(cat "$work/arm.out")"
+    else
+        fail "arm-linux-gnueabihf-gcc: $(cat "$work/arm.err")"
+    fi
+fi
+
+# ---- nothing of the library's tables written down in the workbench
+src=$repo/tools/workbench/src
+jq -r '.platforms[] | .name, .alias | select(. != null)' "$work/plain.json" | sort -u > "$work/names"
+[ -s "$work/names" ] && pass || fail "no platform names in the description"
+: > "$work/found"
+while read -r name; do
+    grep -rnw --include='*.java' -F "$name" "$src" >> "$work/found"
+done < "$work/names"
+[ ! -s "$work/found" ] && pass || fail "board or chip names in the workbench's sources: $(head -5 "$work/found")"
+# The rule numbers as whole numbers (not a decimal's digits), but for the few that are none of the
+# library's rules (the synthetic device's own made-up counters, a font size).
+grep -rnE --include='*.java' '(^|[^.0-9A-Za-z_[])(270|360|98|96|49|25|9|50)([^.0-9A-Za-z_]|$)' "$src" \
+    | grep -vF -e "'9'" -e '0-9' -e '{4000 + 137L * i, 20, 1800 + 53L * i, 60000 + 211L * i, 300, 40, 25}' \
+               -e 'intr += 25 + busy;' -e '(p.load[i] * jiffies + 50) / 100' -e 'p.load[i] >= 50) running++' \
+               -e 'slices[i] / 9' -e 'triggers.size() > 15 ? 9 : 12' -e 'top > 200 ? 50 : 20' -e 'waitFor(50)' \
+    > "$work/numbers"
+[ ! -s "$work/numbers" ] && pass || fail "rule numbers in the workbench's sources: $(head -5 "$work/numbers")"
+# Every counter the sources name by itself is one the library publishes.
+# (zelm.home, zelm.lib and zelm.progress are the launcher's system properties.)
+grep -rhoE --include='*.java' '"zelm\.[a-z_0-9]+"' "$src" | tr -d '"' | grep -vx 'zelm\.\(home\|lib\|progress\)' \
+    | sort -u > "$work/named"
+jq -r '.counters[].name' "$work/plain.json" | sort -u > "$work/published"
+comm -23 "$work/named" "$work/published" > "$work/stale"
+[ ! -s "$work/stale" ] && pass || fail "counters the sources name that the library does not publish: $(cat "$work/stale")"
+
+finish
