@@ -27,9 +27,9 @@ struct counter_bit {
 struct counter_info {
     const char* name;
     const char* unit;
-    counter_when when;
     const char* meaning;
     const counter_bit* bits;  // nullptr for a counter that is not a set of bits
+    counter_when when;
     uint8_t bit_count;
 };
 
@@ -144,13 +144,13 @@ enum counter_id : uint8_t {
 
 constexpr counter_info plain_counter(const char* name, const char* unit, counter_when when,
                                      const char* meaning) noexcept {
-    return {name, unit, when, meaning, nullptr, 0};
+    return {name, unit, meaning, nullptr, when, 0};
 }
 
 template <size_t N>
 constexpr counter_info bits_counter(const char* name, counter_when when, const char* meaning,
                                     const counter_bit (&bits)[N]) noexcept {
-    return {name, "bits", when, meaning, bits, static_cast<uint8_t>(N)};
+    return {name, "bits", meaning, bits, when, static_cast<uint8_t>(N)};
 }
 
 // Indexed by counter_id.

@@ -31,6 +31,23 @@ int64_t cpufreq_cpu() {
 
 void publish(counter_id id, int64_t value) { trace_counter(counter_table[id].name, value); }
 
+#ifndef ZELM_DEVICE
+// The longest a tick can publish: every counter once, each line as long as
+// its name allows ("C|" PID "|" NAME "|" VALUE "\n", a PID of up to 7 digits,
+// a value of up to 20 characters). It must fit the host's buffer, so that a
+// tick with no call nested in it is one write.
+constexpr size_t longest_tick() {
+    size_t bytes = 0;
+    for (const counter_info& c : counter_table) {
+        size_t name = 0;
+        while (c.name[name] != '\0') ++name;
+        bytes += 2 + 7 + 1 + name + 1 + 20 + 1;
+    }
+    return bytes;
+}
+static_assert(longest_tick() <= kHostTraceBufferSize, "a tick's lines fit one write");
+#endif
+
 void publish_constants() {
     // As the profile resolved them for the platform: what the decision compares with.
     const platform_rules& rules = g_profile.rules;

@@ -35,11 +35,17 @@ struct json_out {
     constexpr void raw(const char* s) {
         while (*s != '\0') put(*s++);
     }
-    constexpr void str(const char* s) {
+    // A string that may be absent. Only pointers that are string literals or
+    // internal arrays come here: comparing the address of an inline variable
+    // with null is no constant expression where sanitizers keep null checks.
+    constexpr void str_or_null(const char* s) {
         if (s == nullptr) {
             raw("null");
-            return;
+        } else {
+            str(s);
         }
+    }
+    constexpr void str(const char* s) {
         constexpr char hex[] = "0123456789abcdef";
         put('"');
         for (; *s != '\0'; ++s) {
@@ -216,7 +222,7 @@ constexpr void write_kind(json_out& o, const kind_record& k) {
     bool f = true;
     o.put('{');
     o.key(&f, "name");
-    o.str(k.name);
+    o.str_or_null(k.name);
     o.key(&f, "slot_cpus");
     o.put('[');
     bool g = true;
@@ -226,13 +232,13 @@ constexpr void write_kind(json_out& o, const kind_record& k) {
     }
     o.put(']');
     o.key(&f, "slot_order");
-    o.str(slot_order_name(k.slots));
+    o.str_or_null(slot_order_name(k.slots));
     o.key(&f, "gpu_clock_divisor");
     o.num(k.gpu_clock_divisor);
     o.key(&f, "gpu_load_format");
-    o.str(gpu_load_name(k.gpu_load));
+    o.str_or_null(gpu_load_name(k.gpu_load));
     o.key(&f, "gpu_streak");
-    o.str(gpu_streak_name(k.gpu_streak));
+    o.str_or_null(gpu_streak_name(k.gpu_streak));
     o.key(&f, "gpu_saturated_at");
     o.num(static_cast<int64_t>(k.gpu_saturated_at));
     o.key(&f, "gpu_idle_at");
@@ -242,7 +248,7 @@ constexpr void write_kind(json_out& o, const kind_record& k) {
         o.null();
     }
     o.key(&f, "active_cores");
-    o.str(active_cores_name(k.active_cores));
+    o.str_or_null(active_cores_name(k.active_cores));
     o.key(&f, "active_cores_cap");
     o.num(k.active_cores_cap);
     o.put('}');
@@ -259,13 +265,13 @@ constexpr void write_row(json_out& o, size_t index, const platform_row& r) {
     o.key(&f, "name");
     o.str(r.names[0]);
     o.key(&f, "alias");
-    o.str(r.names[1]);
+    o.str_or_null(r.names[1]);
     o.key(&f, "kind");
-    o.str(board ? kind_of(r.kind).name : nullptr);
+    o.str_or_null(board ? kind_of(r.kind).name : nullptr);
     o.key(&f, "gpu_load_node");
-    o.str(r.gpu_load_path);
+    o.str_or_null(r.gpu_load_path);
     o.key(&f, "gpu_clock_node");
-    o.str(r.gpu_clock_path);
+    o.str_or_null(r.gpu_clock_path);
     o.key(&f, "gpu_clock_floor");
     if (r.gpu_clock_path != nullptr) {
         o.num(r.gpu_clock_floor);
@@ -333,7 +339,7 @@ constexpr void write_counter(json_out& o, const counter_info& c) {
     o.key(&f, "unit");
     o.str(c.unit);
     o.key(&f, "when");
-    o.str(when_name(c.when));
+    o.str_or_null(when_name(c.when));
     o.key(&f, "meaning");
     o.str(c.meaning);
     o.key(&f, "bits");

@@ -73,29 +73,39 @@ enum active_cores_source : uint8_t {
 };
 
 struct kind_record {
-    const char* name;  // as the description names it; nullptr: not described
-    slot_order slots;
-    uint8_t first_slot_cpu;
+    const char* name;           // as the description names it; nullptr: not described
     int64_t gpu_clock_divisor;  // the clock node's value over it is MHz
-    gpu_load_format gpu_load;
-    gpu_streak_rule gpu_streak;
     uint64_t gpu_saturated_at;  // a load at or above it is saturated
     uint64_t gpu_idle_at;       // saturated_until_idle: a load at or below it restarts the streak
-    active_cores_source active_cores;
     int32_t active_cores_cap;   // the count stops there
+    slot_order slots;
+    uint8_t first_slot_cpu;     // slots 0 to 3 are this CPU's line and the next three's
+    gpu_load_format gpu_load;
+    gpu_streak_rule gpu_streak;
+    active_cores_source active_cores;
 };
+
+constexpr kind_record kind_rules(const char* name, slot_order slots, uint8_t first_slot_cpu,
+                                 int64_t gpu_clock_divisor, gpu_load_format gpu_load,
+                                 gpu_streak_rule gpu_streak, uint64_t gpu_saturated_at,
+                                 uint64_t gpu_idle_at, active_cores_source active_cores,
+                                 int32_t active_cores_cap) noexcept {
+    return {name,     gpu_clock_divisor, gpu_saturated_at, gpu_idle_at, active_cores_cap,
+            slots,    first_slot_cpu,    gpu_load,         gpu_streak,  active_cores};
+}
 
 // Indexed by platform_kind.
 inline constexpr kind_record kind_table[] = {
     // No kind: nothing is read but the GPU clock, left over from an earlier
     // initialisation, which is scaled as kgsl's.
-    {nullptr, SLOTS_NONE, 0, 1000000, GPU_LOAD_NONE, GPU_STREAK_NONE, 0, 0, ACTIVE_CORES_NONE, 0},
-    {"four_cpu", SLOTS_BY_CPU, 0, 1000000, GPU_LOAD_BUSY_TOTAL, GPU_STREAK_SATURATED_UNTIL_IDLE,
-     98, 49, ACTIVE_CORES_SCHEDSTAT, 4},
-    {"eight_cpu", SLOTS_AS_LISTED, 4, 1000000, GPU_LOAD_BUSY_TOTAL,
-     GPU_STREAK_SATURATED_UNTIL_IDLE, 98, 49, ACTIVE_CORES_SCHEDSTAT_CPU0_7, 8},
-    {"chip_family", SLOTS_BY_CPU, 4, 1, GPU_LOAD_PERCENT, GPU_STREAK_CONSECUTIVE, 96, 0,
-     ACTIVE_CORES_LOADED_SLOTS, 4},
+    kind_rules(nullptr, SLOTS_NONE, 0, 1000000, GPU_LOAD_NONE, GPU_STREAK_NONE, 0, 0,
+               ACTIVE_CORES_NONE, 0),
+    kind_rules("four_cpu", SLOTS_BY_CPU, 0, 1000000, GPU_LOAD_BUSY_TOTAL,
+               GPU_STREAK_SATURATED_UNTIL_IDLE, 98, 49, ACTIVE_CORES_SCHEDSTAT, 4),
+    kind_rules("eight_cpu", SLOTS_AS_LISTED, 4, 1000000, GPU_LOAD_BUSY_TOTAL,
+               GPU_STREAK_SATURATED_UNTIL_IDLE, 98, 49, ACTIVE_CORES_SCHEDSTAT_CPU0_7, 8),
+    kind_rules("chip_family", SLOTS_BY_CPU, 4, 1, GPU_LOAD_PERCENT, GPU_STREAK_CONSECUTIVE, 96, 0,
+               ACTIVE_CORES_LOADED_SLOTS, 4),
 };
 inline constexpr size_t kind_table_size = sizeof(kind_table) / sizeof(kind_record);
 static_assert(kind_table_size == PLATFORM_KIND_COUNT, "one record per kind");

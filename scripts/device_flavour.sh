@@ -7,7 +7,8 @@
 # libcutils' headers, and a stand-in for the C library's property header
 # (tests/support/bionic). Then checks each library's dynamic symbols:
 #   - it exports exactly tests/expected_exports_device.txt;
-#   - every symbol it needs from elsewhere is on scripts/device_imports.txt.
+#   - every symbol it needs from elsewhere is on scripts/device_imports.txt;
+#   - it carries its description, the .zelm_describe section.
 # A host-only call that reaches the device flavour (getenv, the fixture root)
 # fails here with its name.
 #
@@ -137,6 +138,13 @@ check() {
         die "$compiler: libandroid_zelm.so needs symbols that the device flavour may not use (not on $imports): $(echo "$unexpected" | paste -s -d ' ')"
     fi
     say "$compiler: exports the $(grep -c . "$dir/exports.txt") entry points; needs $(grep -c . "$dir/imports.txt") symbols, all on $imports"
+
+    # The description travels in the device's library file too.
+    sh tests/describe/section_bytes.sh "$lib" | tr -d '\000' >"$dir/description.json" ||
+        die "$compiler: no .zelm_describe section"
+    jq -e .format "$dir/description.json" >/dev/null ||
+        die "$compiler: the .zelm_describe section is not the description"
+    say "$compiler: carries its description ($(wc -c <"$dir/description.json") bytes of JSON)"
 }
 
 # Every compiler, then the verdict: a symbol that only one of them needs

@@ -3,11 +3,11 @@
 # document with integers only, followed by nothing but NUL padding, that
 # says what TABLES (the tables read at run time) print, fact for fact.
 #
-#   sh check_description.sh LIBRARY TABLES
+#   sh check_description.sh LIBRARY [EMULATOR] TABLES
 set -u
 here=$(dirname "$0")
 lib=$1
-tables=$2
+shift  # the rest runs the tables program (under the emulator of a cross build)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
@@ -35,7 +35,7 @@ jq -e '[.platforms | to_entries[] | select(.key != .value.index)] | length == 0'
 jq -e '. as $all | [.platforms[] | select(.kind != null) | .kind | select(. as $k | $all.kinds | map(.name) | index($k) | not)] | length == 0' \
     "$work/json" > /dev/null || fail "a row names a kind that is not described"
 
-"$tables" > "$work/want" || fail "the tables program failed"
+"$@" > "$work/want" || fail "the tables program failed"
 jq -r -f "$here/describe_lines.jq" "$work/json" > "$work/got" || fail "jq over the description"
 diff -u "$work/want" "$work/got" > "$work/diff" || fail "the description and the tables differ:
 $(cat "$work/diff")"

@@ -954,6 +954,22 @@ TEST_F(TraceWrites, EachCallIsOneWriteBeforeItReturns) {
     }
 }
 
+TEST_F(TraceWrites, ATickWithTheConstantsAndAnEvaluationIsOneWrite) {
+    initialise("ro.board.platform=msm8998\n");
+    for (int n = 1; n <= 53; ++n) tick(kGame);
+    change_load_detect_parameter(3, 5);
+    testing::take_recorded_writes();
+    take_events();
+    kgsl_device& device = device_;
+    EXPECT_EQ(call(
+                  [&] {
+                      device.lay(kGame);
+                      load_detect_task();
+                  },
+                  1),
+              constant_names() + tick_names(true));
+}
+
 TEST_F(TraceWrites, ACallFromInsideAReportIsWrittenBeforeItReturns) {
     initialise("ro.board.platform=msm8998\n");
     change_load_detect_parameter(1, 2);  // the window opens on the second heavy tick
