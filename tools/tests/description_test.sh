@@ -52,6 +52,12 @@ jq -e '[.traceEvents[] | select(.ph == "C" and .name == "zelm.test_extra")] | le
     >/dev/null && pass || fail "trace.json lacks zelm.test_extra's track"
 grep -q '^  platform zelm9000, 9 ticks' "$work/new/summary.txt" && pass || fail "summary: $(head -3 "$work/new/summary.txt")"
 
+# diff reads each side's own description: the patched side's extra counter
+# is a difference, from the first tick, and nothing else is.
+sh "$zelm" diff "$repo/scenarios/heavy-game.scn" --lib "$lib" --lib "$patched" > "$work/diff.out" 2>&1 \
+    && grep -qx '  the same reports on every tick; the counters first differ on tick 1 (zelm.test_extra)' "$work/diff.out" \
+    && pass || fail "diff of the plain and the patched library: $(cat "$work/diff.out")"
+
 # ---- libraries that do not describe themselves, or not readably
 cp "$lib" "$work/none.so"
 objcopy --remove-section .zelm_describe "$work/none.so" && pass || fail "objcopy could not strip the section"
@@ -69,6 +75,11 @@ damaged nocounters.so "$(jq -c 'del(.counters)' "$work/plain.json")"
 damaged badkind.so "$(jq -c '.platforms[0].kind = "nine_cpu"' "$work/plain.json")"
 damaged noend.so "$(jq -c 'del(.counters[] | select(.name == "zelm.tick_end"))' "$work/plain.json")"
 damaged twice.so "$(jq -c '.counters += [.counters[0]]' "$work/plain.json")"
+damaged nohold.so "$(jq -c 'del(.decision.hold_at)' "$work/plain.json")"
+damaged empty.so ''
+printf '{"format": 1,\000"x": 1}' > "$work/nul.so.json"
+cp "$work/none.so" "$work/nul.so"
+objcopy --add-section .zelm_describe="$work/nul.so.json" --set-section-flags .zelm_describe=readonly,contents "$work/nul.so"
 printf '\177ELF' > "$work/cut.so"
 printf 'not a library\n' > "$work/text.so"
 # library | what the message says after "zelm: LIBRARY: "
@@ -94,9 +105,20 @@ nocounters.so  the library's .zelm_describe section is damaged: counters is miss
 badkind.so     the library's .zelm_describe section is damaged: platforms[0] has kind 'nine_cpu', not listed in kinds
 noend.so       the library's description lists no counter zelm.tick_end
 twice.so       the library's .zelm_describe section is damaged: counter zelm.gpu_clock_floor is listed twice
+nohold.so      the library's .zelm_describe section is damaged: decision.hold_at is missing
+empty.so       the library's .zelm_describe section is damaged: empty
+nul.so         the library's .zelm_describe section is damaged: a NUL byte at offset 13 of the JSON document
 cut.so         the ELF identification runs past the end of the file
 text.so        not an ELF file
 ROWS
+
+# NUL padding after the document is no fault: the section may be padded.
+cp "$work/none.so" "$work/padded.so"
+{ cat "$work/plain.json"; printf '\000\000\000\000'; } > "$work/padded.json"
+objcopy --add-section .zelm_describe="$work/padded.json" --set-section-flags .zelm_describe=readonly,contents \
+    "$work/padded.so"
+sh "$zelm" validate --lib "$work/padded.so" "$repo/scenarios/heavy-game.scn" > "$work/padded.out" 2>&1 \
+    && pass || fail "a padded description: $(cat "$work/padded.out")"
 
 # A 32-bit library (as the device's) is read as well: its section, by the same reader.
 if command -v arm-linux-gnueabihf-gcc >/dev/null 2>&1; then

@@ -24,7 +24,7 @@ import static zelm.workbench.cli.Status.OK;
 
 /** zelm fmt: a trace rewritten in the canonical form. */
 @CommandLine.Command(name = "fmt",
-    customSynopsis = "usage: zelm fmt TRACE [--out FILE]",
+    customSynopsis = "usage: zelm fmt TRACE [--out FILE] [--lib PATH]",
     description = "rewrite a trace in the canonical form, its comments kept")
 final class FmtCommand extends Command {
     @Parameters(paramLabel = "TRACE", hidden = true)

@@ -27,7 +27,7 @@ import static zelm.workbench.cli.Status.OK;
 
 /** zelm generate: a scenario's trace. */
 @CommandLine.Command(name = "generate",
-    customSynopsis = "usage: zelm generate SCENARIO [--out FILE] [--loop-to TICKS]",
+    customSynopsis = "usage: zelm generate SCENARIO [--out FILE] [--loop-to TICKS] [--lib PATH]",
     description = "write the scenario's trace (to standard output without --out)")
 final class GenerateCommand extends Command {
     @Parameters(paramLabel = "SCENARIO", hidden = true)

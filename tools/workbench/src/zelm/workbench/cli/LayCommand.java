@@ -23,7 +23,7 @@ import static zelm.workbench.cli.Status.OK;
 
 /** zelm lay: the fixture root of one tick, laid into a new or empty directory. */
 @CommandLine.Command(name = "lay",
-    customSynopsis = "usage: zelm lay INPUT TICK DIR",
+    customSynopsis = "usage: zelm lay INPUT TICK DIR [--lib PATH]",
     description = "write the fixture root of one tick into DIR, a new or empty directory")
 final class LayCommand extends Command {
     @Parameters(paramLabel = "INPUT TICK DIR", hidden = true)

@@ -17,7 +17,7 @@ import static zelm.workbench.cli.Status.OK;
 
 /** zelm validate: inputs checked without replaying. */
 @CommandLine.Command(name = "validate",
-    customSynopsis = "usage: zelm validate INPUT...",
+    customSynopsis = "usage: zelm validate INPUT... [--lib PATH]",
     description = "check traces and scenarios without replaying, then 'N passed, M failed'")
 final class ValidateCommand extends Command {
     @Parameters(paramLabel = "INPUT", hidden = true)

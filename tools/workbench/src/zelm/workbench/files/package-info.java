@@ -1,7 +1,7 @@
 /**
  * Files: atomic writes, the output folder with its lock and its commit, inputs
  * read as what they are (standard input, pipes, gzip), line input, free space,
- * the escaped text of bytes no terminal shows, and the words for a failed file
- * operation. Uses no other package of the workbench.
+ * the escaped text of bytes no terminal shows, the words for a failed file
+ * operation, and one named section of an ELF file. Uses no other package of the workbench.
  */
 package zelm.workbench.files;

@@ -85,22 +85,35 @@ public final class Description {
                         List<String> cpufreq) {}
 
     private final String file;
-    private final Map<String, Object> decision;
     private final Nodes nodes;
     private final List<Kind> kinds;
     private final List<Row> platforms;
     private final List<Counter> counters;
     private final Map<String, Counter> byName = new LinkedHashMap<>();
+    /** Every integer of the decision by its dotted path ("defaults.cpu_heavy.cores"). */
+    private final Map<String, Long> numbers = new java.util.HashMap<>();
+
+    /** The decision's numbers the workbench compares with or shows; a description without them is refused. */
+    static final List<String> REQUIRED = List.of("full_load", "cpu_heavy_sum_above", "window_hit_at", "first_eval_above",
+                                                 "hold_at", "defaults.trigger_limit", "defaults.gpu_heavy_limit");
 
     private Description(String file, Map<String, Object> decision, Nodes nodes, List<Kind> kinds, List<Row> platforms,
                         List<Counter> counters) {
         this.file = file;
-        this.decision = decision;
         this.nodes = nodes;
         this.kinds = kinds;
         this.platforms = platforms;
         this.counters = counters;
         for (Counter c : counters) byName.put(c.name(), c);
+        flatten(decision, "");
+    }
+
+    @SuppressWarnings("unchecked")
+    private void flatten(Map<String, Object> m, String prefix) {
+        for (Map.Entry<String, Object> e : m.entrySet()) {
+            if (e.getValue() instanceof Long v) numbers.put(prefix + e.getKey(), v);
+            else if (e.getValue() instanceof Map<?, ?> sub) flatten((Map<String, Object>) sub, prefix + e.getKey() + ".");
+        }
     }
 
     /** The description of a library file; a library without one, or with a damaged one, is a BadInput naming it. */
@@ -147,6 +160,9 @@ public final class Description {
             throw garbled(shown, e.getMessage());
         }
         Description d = new Shape(shown).description(doc);
+        for (String key : REQUIRED) {
+            if (d.decisionOrNull(key) == null) throw garbled(shown, "decision." + key + " is missing");
+        }
         if (d.counter(Counters.TICK_END) == null) {
             throw new BadInput(shown, 0, "the library's description lists no counter " + Counters.TICK_END
                                          + ": a replay cannot tell its ticks apart");
@@ -425,14 +441,8 @@ public final class Description {
     }
 
     /** As {@link #decision}, null where the library gives none or null. */
-    @SuppressWarnings("unchecked")
     public Long decisionOrNull(String key) {
-        Object at = decision;
-        for (String part : key.split("\\.", -1)) {
-            if (!(at instanceof Map<?, ?>)) return null;
-            at = ((Map<String, Object>) at).get(part);
-        }
-        return at instanceof Long ? (Long) at : null;
+        return numbers.get(key);
     }
 
     public Nodes nodes() {
