@@ -97,6 +97,13 @@ case_ chip-cpu "      only the window hits can open a window: active_cores count
 case_ chip-cpu "      no window can open with these settings: the window has 5 slots, so its hits never exceed trigger_limit 5, and active_cores counts the loaded slots, at most 4, never more than the rule's 4 CPUs, so the CPU streak stays 0" \
     --trigger-limit 5
 
+# A chip's board alias shares its GPU nodes but none of its rules: the last
+# rule's 2 CPUs apply, the streak can count, and no route is said to be closed.
+sed 's/^platform zorvex zorvex3200$/platform zorvex tarn3200/' "$work/chip-cpu.scn" >"$work/chip-alias.scn"
+case_ chip-alias "      the streak needs more than 3 ticks in a row, each with a core at 100 %, sum_load above 270 %, more than 2 active CPUs and cpu_freq above 1500000 kHz; 1 streak ended short:"
+grep -q "can open a window" "$work/chip-alias/summary.txt" && fail "chip-alias: a route said to be closed:
+$(cat "$work/chip-alias/summary.txt")" || pass
+
 # Why LOAD_NORMAL came when it did: the accumulator halved at each evaluation,
 # plus the count, until it fell below 25 (the bundled heavy game); "fully
 # loaded ticks" is said once, below the first line that uses it. A window
