@@ -167,8 +167,10 @@ struct platform_row {
 
 namespace platform_rows {
 
-constexpr const char kKgslLoad[] = "/sys/class/kgsl/kgsl-3d0/gpubusy";
-constexpr const char kKgslClock[] = "/sys/class/kgsl/kgsl-3d0/gpuclk";
+// Pointers to the literals, not arrays of their own: the table is an inline
+// variable, and may refer only to what every file sees as the same.
+constexpr const char* kKgslLoad = "/sys/class/kgsl/kgsl-3d0/gpubusy";
+constexpr const char* kKgslClock = "/sys/class/kgsl/kgsl-3d0/gpuclk";
 
 constexpr ranked<cpu_heavy_rule> cpu_heavy(uint8_t place, uint32_t cores,
                                            int64_t freq) noexcept {
