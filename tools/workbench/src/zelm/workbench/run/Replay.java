@@ -204,7 +204,7 @@ public final class Replay {
         cmd.add(library);
         cmd.add(result.toString());
         cmd.add(beat.toString());
-        cmd.add(counters(library).spec());
+        cmd.add(counters(library).word());
         if (param != null) {
             cmd.add("--param");
             cmd.add(Integer.toString(param.triggerLimit()));

@@ -46,8 +46,8 @@ public final class ReplayWorker {
             System.err.println("usage: ReplayWorker TRACE LIBRARY RESULT HEARTBEAT COUNTER_NAMES [--param T G] [--counters FILE]");
             System.exit(2);
         }
-        // The library's counters, as the tool read them from its description (Counters.spec).
-        Counters counterSpec = Counters.ofSpec(args[4]);
+        // The library's counters, as the tool read them from its description (Counters.word).
+        Counters named = Counters.ofWord(args[4]);
         Limits param = null;
         Path counters = null;
         for (int i = 5; i < args.length; i++) {
@@ -70,7 +70,7 @@ public final class ReplayWorker {
         // Lets the workbench's own tests see a tick that never returns.
         int hangTick = hang == null ? -1 : Integer.parseInt(hang);
         new ReplayWorker(Path.of(rootEnv)).run(Path.of(args[0]), args[1], Path.of(args[2]), Heartbeat.open(Path.of(args[3])),
-                                               counterSpec, param, counters, hangTick);
+                                               named, param, counters, hangTick);
         Worker.releaseLifeline();
     }
 
@@ -136,7 +136,7 @@ public final class ReplayWorker {
         }
     }
 
-    private void run(Path tracePath, String library, Path resultPath, Heartbeat heartbeat, Counters counterSpec,
+    private void run(Path tracePath, String library, Path resultPath, Heartbeat heartbeat, Counters named,
                      Limits param, Path countersPath, int hangTick) throws Exception {
         try (TickSource trace = TickSource.open(tracePath, Path.of(library));
              BufferedWriter result = Files.newBufferedWriter(resultPath, StandardCharsets.US_ASCII);
@@ -149,7 +149,7 @@ public final class ReplayWorker {
             String copy = System.getenv("ZELM_WORKBENCH_SELFTEST_MARKER_COPY");
             MarkerDrain marker = new MarkerDrain(root.traceMarker(), copy == null ? null
                 : new java.io.BufferedOutputStream(Files.newOutputStream(Path.of(copy))));
-            Counters.Parser parser = counterSpec.parser();
+            Counters.Parser parser = named.parser();
             CounterLines sink = new CounterLines(counters);
 
             System.load(library);

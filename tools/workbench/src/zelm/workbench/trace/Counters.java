@@ -102,7 +102,7 @@ public final class Counters {
      * them: reading the description itself would cost its start more than a
      * short replay's ticks.
      */
-    public String spec() {
+    public String word() {
         StringBuilder sb = new StringBuilder();
         for (int i = 0; i < names.length; i++) {
             if (i > 0) sb.append(',');
@@ -112,14 +112,14 @@ public final class Counters {
         return sb.toString();
     }
 
-    /** The counters of a {@link #spec()}. */
-    public static Counters ofSpec(String spec) {
+    /** The counters of a {@link #word()}. */
+    public static Counters ofWord(String word) {
         List<String> names = new java.util.ArrayList<>();
         Set<String> constants = new java.util.HashSet<>();
-        for (String w : spec.split(",", -1)) {
+        for (String w : word.split(",", -1)) {
             boolean c = w.startsWith("=");
             String name = c ? w.substring(1) : w;
-            if (name.isEmpty()) throw new IllegalArgumentException("an empty counter name in " + spec);
+            if (name.isEmpty()) throw new IllegalArgumentException("an empty counter name in " + word);
             names.add(name);
             if (c) constants.add(name);
         }
