@@ -112,6 +112,15 @@ public final class TraceCountersScenario {
             // The GPU counts 1 to 4, and the fifth saturated tick reports and restarts.
             E2e.checkEquals(n == 5 ? 0L : (long) n, e.get("zelm.gpu_streak"), at);
             E2e.checkEquals(n == 5 ? 1L : 0L, e.get("zelm.gpu_heavy"), at);
+            E2e.checkEquals((long) n, e.get("zelm.gpu_streak_compared"), at + ": the streak compared");
+            // Saturated (bit 0) at the floor (bit 1); every CPU-heavy and
+            // window condition holds; the window opens on tick 4 (bits 0, 1:
+            // hits and streak above 3; bit 2: the heavy task above its floor;
+            // bit 3: no window before).
+            E2e.checkEquals(3L, e.get("zelm.gpu_conditions"), at);
+            E2e.checkEquals(15L, e.get("zelm.cpu_conditions"), at);
+            E2e.checkEquals(3L, e.get("zelm.window_conditions"), at);
+            E2e.checkEquals(n < 4 ? 12L : n == 4 ? 15L : 7L, e.get("zelm.open_conditions"), at);
             // The cluster's streak and the window's hits count too; on the fourth
             // tick both pass trigger_limit 3 and the window opens.
             E2e.checkEquals((long) n, e.get("zelm.cpu_streak"), at);
