@@ -111,6 +111,10 @@ void evaluate_quiet() {
 // locals across a load_detect_sendmsg.
 void evaluate_tick(const tick_sample& s) {
     detector_state& d = g_detector;
+    // A tick run from inside a report of another keeps its own values, not
+    // those the outer tick kept before that report.
+    g_trace.gpu_kept = false;
+    g_trace.open_kept = false;
 
     update_gpu_streak(s);
     if (d.gpu_heavy_streak >= d.gpu_heavy_limit) {

@@ -35,3 +35,16 @@ foreach(entry ${traced_scenarios})
   set_tests_properties(e2e.traced.${name} PROPERTIES FAIL_REGULAR_EXPRESSION "FAIL: "
     ENVIRONMENT ZELM_E2E_TRACE_MARKER=1)
 endforeach()
+
+# The test build with one board row and one counter more, in a real JVM: the
+# row its description gives is the one its constants name.
+add_jar(e2e_patched_scenario
+  SOURCES java/zelm/e2e/E2e.java java/zelm/e2e/PatchedRowScenario.java
+  INCLUDE_JARS zelm_standins
+  OUTPUT_DIR ${CMAKE_CURRENT_BINARY_DIR})
+get_target_property(patched_scenario_jar e2e_patched_scenario JAR_FILE)
+add_test(NAME e2e.patched-row
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/run_patched.sh ${Java_JAVA_EXECUTABLE}
+          ${patched_scenario_jar}:${standins_jar} $<TARGET_FILE:android_zelm_patched>
+          ${CMAKE_CURRENT_SOURCE_DIR}/expected/none.log)
+set_tests_properties(e2e.patched-row PROPERTIES FAIL_REGULAR_EXPRESSION "FAIL: ")

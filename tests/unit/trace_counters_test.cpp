@@ -722,6 +722,36 @@ TEST_F(TraceCounters, TheCounterTableIsThePublicationOrder) {
     EXPECT_EQ(take_events().names(), ended);
 }
 
+// A tick run by the managed callback from inside another tick's report
+// publishes what it compared itself, not what the outer tick kept.
+TEST_F(TraceCounters, ATickInsideAReportPublishesItsOwnComparisons) {
+    initialise("ro.board.platform=msm8998\n");
+    take_events();
+    kgsl_tick saturated = kMenu;
+    saturated.clock_mhz = 600;
+    saturated.gpu_load = 100;
+    bool nested = false;
+    testing::g_report_hook = [&](report_stat state) {
+        if (state != GPU_HEAVY || nested) return;
+        nested = true;
+        device_.lay(kMenu);  // 342 MHz, 30%: idle
+        load_detect_task();
+    };
+    for (int n = 1; n <= 4; ++n) tick(saturated);
+    const events both = tick(saturated);  // reports GPU_HEAVY: the inner tick runs
+    testing::g_report_hook = nullptr;
+    ASSERT_TRUE(nested);
+    events inner;
+    for (const auto& ev : both.list) {
+        inner.list.push_back(ev);
+        if (ev.first == "zelm.tick_end") break;
+    }
+    EXPECT_EQ(inner["zelm.gpu_load"], 30);
+    EXPECT_EQ(inner["zelm.gpu_conditions"], kIdle);
+    EXPECT_EQ(inner["zelm.gpu_streak_compared"], 0) << "the outer tick compared 5";
+    EXPECT_EQ(inner["zelm.gpu_streak"], 0);
+}
+
 TEST_F(TraceCounters, WithoutAMarkerNothingIsWrittenOrCreated) {
     shared_root().remove("/sys/kernel");
     host_trace_forget();
