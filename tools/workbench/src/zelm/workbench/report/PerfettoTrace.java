@@ -32,7 +32,7 @@ public final class PerfettoTrace {
 
     public static void write(OutputStream out, Replay r, Replay.Result res, List<ReplayReport.Window> windows) throws IOException {
         CounterTable t = res.counters;
-        Why why = new Why(r, res);
+        Why why = new Why(r, res, Rules.of(r));
         long step = r.header.intervalMs > 0 ? r.header.intervalMs * 1000L : 1000_000L;
         try (JsonGenerator g = new JsonFactory().createGenerator(out, JsonEncoding.UTF8)) {
             g.writeStartObject();

@@ -99,7 +99,7 @@ public final class ReplayReport {
                                       : param.describe();
         s.add("  platform " + r.header.platform.describe() + ", " + r.ticks + " ticks" + interval + ", " + params);
         if (res.failure != null) s.add("  FAILED: " + res.failure);
-        Why why = res.counters != null ? new Why(r, res) : null;
+        Why why = res.counters != null ? new Why(r, res, Rules.of(r)) : null;
         if (why != null && res.counters.ticks() > 0) {
             s.add("  " + why.constants());
             for (String e : why.endedTicks()) s.add("  " + e);
@@ -123,8 +123,10 @@ public final class ReplayReport {
         for (Window w : windows) {
             String length = r.header.intervalMs > 0 ? ", " + Why.duration((long) (w.end() - w.first()) * r.header.intervalMs) : "";
             String still = w.end() > r.ticks ? "still heavy at the end; " : "";
+            String closing = why != null ? why.closing(w) : "";
+            // A window and the line on why it closed are one entry, so a long list is cut between windows.
             shown.add("    ticks " + w.first() + "-" + (w.end() - 1) + " (" + still + (w.end() - w.first()) + " ticks" + length
-                      + (why != null ? "; " + why.evaluations(w) : "") + ")");
+                      + (why != null ? "; " + why.evaluations(w) : "") + ")" + (closing.isEmpty() ? "" : "\n" + closing));
         }
         s.addAll(Why.shorten(shown, "    ", "windows"));
         if (why != null) for (String m : why.nearestMisses()) s.add("  " + m);
@@ -133,7 +135,7 @@ public final class ReplayReport {
             s.add(diff.isEmpty() ? "  check: passed, every tick reported as expected"
                                  : "  check: FAILED, " + diff.size() + " line(s) differ");
         }
-        return s;
+        return why != null ? why.defineFullyLoaded(s) : s;
     }
 
     /** The first tick that reported {@code state}, or null. */

@@ -66,6 +66,10 @@ public final class Timeline {
     private static final BasicStroke DASHED =
         new BasicStroke(1.2f, BasicStroke.CAP_BUTT, BasicStroke.JOIN_MITER, 10f, new float[] {6f, 4f}, 0f);
 
+    /** Thresholds on a pane's right axis, told apart from the dashed ones of its left. */
+    private static final BasicStroke DOTTED =
+        new BasicStroke(1.6f, BasicStroke.CAP_ROUND, BasicStroke.JOIN_ROUND, 10f, new float[] {1f, 4f}, 0f);
+
     private final Replay replay;
     private final Replay.Result result;
     private final CounterTable t;
@@ -74,12 +78,16 @@ public final class Timeline {
     private final int bucket;
     private final boolean timed;
     private final Downsample.Axis axis;
+    private final Rules rules;
+    private final Columns columns;
 
     /** The ticks from..to (clamped to the replay's) of a replay's result. */
     public Timeline(Replay replay, Replay.Result result, int from, int to) {
         this.replay = replay;
         this.result = result;
         this.t = result.counters;
+        this.rules = Rules.of(replay);
+        this.columns = new Columns(t);
         this.from = Math.max(1, from);
         this.to = Math.min(t.ticks(), to);
         int n = Math.max(1, this.to - this.from + 1);
@@ -118,10 +126,8 @@ public final class Timeline {
         out.write(g.getSVGDocument().getBytes(StandardCharsets.UTF_8));
     }
 
-    /** A counter's series; an empty one where the library does not publish that counter. */
-    private XYSeries track(String name, String counter, double divide) {
-        int column = t.counters().column(counter);
-        if (column < 0) return new XYSeries(name);
+    private XYSeries track(String name, int column, double divide) {
+        if (column < 0) return new XYSeries(name, false, true);
         return Downsample.series(name, t, column, from, to, bucket, axis, divide);
     }
 
@@ -151,31 +157,36 @@ public final class Timeline {
         XYSeriesCollection loads = new XYSeriesCollection();
         XYLineAndShapeRenderer loadR = steps();
         Color[] slotColors = {new Color(31, 119, 180), new Color(44, 160, 44), new Color(255, 127, 14), new Color(148, 103, 189)};
-        for (int s = 0; s < 4; s++) addPresent(loads, loadR, track("slot " + s, Counters.coreLoad(s), 1), slotColors[s], solid());
+        for (int s = 0; s < slotColors.length; s++) {
+            String name = "slot " + s + (s < rules.slotCpus.length ? " (CPU " + rules.slotCpus[s] + ")" : "");
+            addPresent(loads, loadR, track(name, t.counters().column(Counters.coreLoad(s)), 1), slotColors[s], solid());
+        }
         NumberAxis pct = percentAxis("slot load %", 105);
         XYPlot loadPlot = new XYPlot(loads, null, pct, loadR);
 
-        // Their sum, against the CPU-heavy rule's sum and the load window's hit.
+        // Their sum, against the CPU-heavy rule's sum and a window hit's.
         XYSeriesCollection sums = new XYSeriesCollection();
         XYLineAndShapeRenderer sumR = steps();
-        addPresent(sums, sumR, track("sum_load", Counters.SUM_LOAD, 1), new Color(31, 119, 180), solid());
+        addPresent(sums, sumR, track("sum_load", columns.sumLoad, 1), new Color(31, 119, 180), solid());
         XYPlot sumPlot = new XYPlot(sums, null, percentAxis("sum load %", 410), sumR);
-        int sumAbove = replay.description.decision("cpu_heavy_sum_above");
-        int hitAt = replay.description.decision("window_hit_at");
-        threshold(sumPlot, 0, sumAbove, sumAbove + ": CPU heavy needs more");
-        threshold(sumPlot, 0, hitAt, hitAt + ": a window hit");
+        threshold(sumPlot, 0, rules.cpuHeavySumAbove, "> " + rules.cpuHeavySumAbove + ": a CPU-heavy tick");
+        threshold(sumPlot, 0, rules.windowHitAt, ">= " + rules.windowHitAt + ": a window hit");
 
         // GPU load (left) and clock (right), against saturation and the clock floor.
-        int saturation = replay.header.platform.gpuSaturation();
+        int saturation = rules.gpuSaturatedAt;
         XYSeriesCollection gpuLoad = new XYSeriesCollection();
         XYLineAndShapeRenderer gpuLoadR = steps();
-        addPresent(gpuLoad, gpuLoadR, track("GPU load %", Counters.GPU_LOAD, 1), new Color(214, 39, 40), solid());
+        addPresent(gpuLoad, gpuLoadR, track("GPU load %", columns.gpuLoad, 1), new Color(214, 39, 40), solid());
         XYPlot gpuPlot = new XYPlot(gpuLoad, null, percentAxis("GPU load %", 105), gpuLoadR);
-        threshold(gpuPlot, 0, saturation, saturation + " %: saturated");
+        if (rules.known) threshold(gpuPlot, 0, saturation, ">= " + saturation + " %: saturated");
+        if (rules.gpuIdleAt != null) {
+            threshold(gpuPlot, 0, rules.gpuIdleAt, "<= " + rules.gpuIdleAt + " %: restarts the GPU streak");
+        }
         XYSeriesCollection gpuClock = new XYSeriesCollection();
         XYLineAndShapeRenderer gpuClockR = steps();
-        addPresent(gpuClock, gpuClockR, track("GPU clock MHz", Counters.GPU_CLOCK, 1), new Color(23, 190, 207), solid());
-        addPresent(gpuClock, gpuClockR, track("GPU clock floor MHz", Counters.GPU_CLOCK_FLOOR, 1), new Color(23, 150, 170), DASHED);
+        addPresent(gpuClock, gpuClockR, track("GPU clock MHz", columns.gpuClock, 1), new Color(23, 190, 207), solid());
+        addPresent(gpuClock, gpuClockR, track("GPU clock floor: saturated counts at >= (MHz)", columns.gpuClockFloor, 1),
+                   new Color(23, 150, 170), DASHED);
         NumberAxis mhz = countAxis("GPU clock MHz", 100);
         // Headroom above the clock, so that the floor does not sit on the saturation line.
         mhz.setUpperMargin(0.35);
@@ -192,26 +203,33 @@ public final class Timeline {
         // CPU frequency against the CPU-heavy rule's limit and the window floor.
         XYSeriesCollection freq = new XYSeriesCollection();
         XYLineAndShapeRenderer freqR = steps();
-        addPresent(freq, freqR, track("CPU freq MHz", Counters.CPU_FREQ, 1000), new Color(80, 80, 80), solid());
-        addPresent(freq, freqR, track("CPU heavy above (MHz)", Counters.CPU_HEAVY_FREQ, 1000), new Color(200, 30, 30), DASHED);
-        addPresent(freq, freqR, track("window floor (MHz)", Counters.WINDOW_FLOOR, 1000), new Color(31, 119, 180), DASHED);
+        addPresent(freq, freqR, track("CPU freq MHz", columns.cpuFreq, 1000), new Color(80, 80, 80), solid());
+        addPresent(freq, freqR, track("CPU heavy: freq > (MHz)", columns.cpuHeavyFreq, 1000), new Color(200, 30, 30), DASHED);
+        addPresent(freq, freqR, track("window slot counts: freq >= (MHz)", columns.windowFloor, 1000), new Color(31, 119, 180),
+                   DASHED);
         XYPlot freqPlot = new XYPlot(freq, null, countAxis("CPU freq MHz", 100), freqR);
 
-        // The detector's streaks against the limits they are compared with; evaluations marked.
+        // The detector's streaks against the limits they are compared with; evaluations marked. The GPU streak
+        // is the one the decision compared, so a tick that reported GPU_HEAVY (and restarted it) shows the limit.
         XYSeriesCollection streaks = new XYSeriesCollection();
         XYLineAndShapeRenderer streakR = steps();
-        addPresent(streaks, streakR, track("CPU streak", Counters.CPU_STREAK, 1), new Color(200, 30, 30), solid());
-        addPresent(streaks, streakR, track("window hits", Counters.WINDOW_HITS, 1), new Color(255, 127, 14), solid());
-        addPresent(streaks, streakR, track("GPU streak", Counters.GPU_STREAK, 1), GPU_HEAVY, solid());
-        addPresent(streaks, streakR, track("trigger_limit", Counters.TRIGGER_LIMIT, 1), new Color(120, 20, 20), DASHED);
-        addPresent(streaks, streakR, track("gpu_heavy_limit", Counters.GPU_HEAVY_LIMIT, 1), new Color(90, 30, 120), DASHED);
+        addPresent(streaks, streakR, track("CPU streak", columns.cpuStreak, 1), new Color(200, 30, 30), solid());
+        addPresent(streaks, streakR, track("window hits", columns.windowHits, 1), new Color(255, 127, 14), solid());
+        boolean compared = columns.gpuStreakCompared >= 0;
+        addPresent(streaks, streakR, track("GPU streak (as compared)", compared ? columns.gpuStreakCompared : columns.gpuStreak, 1),
+                   GPU_HEAVY, solid());
+        addPresent(streaks, streakR, track("open: streak or hits > " + range(columns.triggerLimit) + " (trigger_limit)",
+                                           columns.triggerLimit, 1), new Color(120, 20, 20), DASHED);
+        addPresent(streaks, streakR, track("GPU_HEAVY: GPU streak >= " + range(columns.gpuHeavyLimit) + " (gpu_heavy_limit)",
+                                           columns.gpuHeavyLimit, 1), new Color(90, 30, 120), DASHED);
         // A streak that runs far past its limit is cut at the top, so the limits stay readable.
         long limit = 1;
         long highest = 0;
         for (int tick = from; tick <= to; tick++) {
-            limit = Math.max(limit, Math.max(t.get(tick, Counters.TRIGGER_LIMIT), t.get(tick, Counters.GPU_HEAVY_LIMIT)));
-            for (String c : new String[] {Counters.CPU_STREAK, Counters.GPU_STREAK, Counters.WINDOW_HITS}) {
-                highest = Math.max(highest, t.get(tick, c));
+            limit = Math.max(limit, Math.max(columns.get(tick, columns.triggerLimit), columns.get(tick, columns.gpuHeavyLimit)));
+            for (int c : new int[] {columns.cpuStreak, compared ? columns.gpuStreakCompared : columns.gpuStreak,
+                                    columns.windowHits}) {
+                highest = Math.max(highest, columns.get(tick, c));
             }
         }
         boolean cut = highest > 4 * limit + 2;
@@ -223,17 +241,31 @@ public final class Timeline {
         ticksAxis.setLowerMargin(0.03);
         if (cut) ticksAxis.setRange(-0.03 * (4 * limit + 2), 4 * limit + 2);
         XYPlot streakPlot = new XYPlot(streaks, null, ticksAxis, streakR);
-        XYSeries evals = new XYSeries("evaluation: fluence accumulator", false, true);
+        XYSeries evals = new XYSeries("evaluation: accumulator (first: the count)", false, true);
         for (int tick = from; tick <= to; tick++) {
-            if (t.has(tick, Counters.FLUENCE_ACC)) evals.add(axis.x(tick), (double) t.get(tick, Counters.FLUENCE_ACC));
+            if (columns.has(tick, columns.fluenceAcc)) evals.add(axis.x(tick), (double) columns.get(tick, columns.fluenceAcc));
         }
         if (evals.getItemCount() > 0) {
             NumberAxis acc = countAxis("fluence accumulator", 30);
             streakPlot.setRangeAxis(1, acc);
             points(streakPlot, 1, evals, new Color(44, 160, 44), diamond());
             streakPlot.mapDatasetToRangeAxis(1, 1);
-            int holdAt = replay.description.decision("hold_at");
-            threshold(streakPlot, 1, holdAt, holdAt + ": the window holds (later evaluations)");
+            // The two thresholds an evaluation compares with, as dashed lines in the legend.
+            XYSeriesCollection holds = new XYSeriesCollection();
+            XYLineAndShapeRenderer holdsR = steps();
+            double left = axis.x(from);
+            double right = axis.x(to) + (timed ? step() : 1);
+            XYSeries first = new XYSeries("first evaluation holds: count > " + rules.firstEvalAbove + " (right axis)", false, true);
+            first.add(left, rules.firstEvalAbove);
+            first.add(right, rules.firstEvalAbove);
+            XYSeries later = new XYSeries("later ones hold: accumulator >= " + rules.holdAt + " (right axis)", false, true);
+            later.add(left, rules.holdAt);
+            later.add(right, rules.holdAt);
+            addPresent(holds, holdsR, first, new Color(120, 180, 120), DOTTED);
+            addPresent(holds, holdsR, later, new Color(44, 120, 44), DOTTED);
+            streakPlot.setDataset(2, holds);
+            streakPlot.setRenderer(2, holdsR);
+            streakPlot.mapDatasetToRangeAxis(2, 1);
         }
 
         NumberAxis time = new NumberAxis(timed ? "time (s)" : "tick");
@@ -286,6 +318,20 @@ public final class Timeline {
         if (bucket > 1) sub.append("; each step pair is the lowest and highest of ").append(bucket).append(" ticks");
         chart.addSubtitle(new TextTitle(sub.toString(), new Font(Font.SANS_SERIF, Font.PLAIN, 12)));
         return chart;
+    }
+
+    /** A parameter's values over the range: "3", or "3-5" where it changed. */
+    private String range(int column) {
+        long low = Long.MAX_VALUE;
+        long high = Long.MIN_VALUE;
+        for (int tick = from; tick <= to; tick++) {
+            long v = columns.get(tick, column);
+            if (v == Counters.NONE) continue;
+            low = Math.min(low, v);
+            high = Math.max(high, v);
+        }
+        if (low > high) return "?";
+        return low == high ? Long.toString(low) : low + "-" + high;
     }
 
     private static NumberAxis percentAxis(String label, double top) {

@@ -23,16 +23,15 @@ final class Why {
     private final Replay replay;
     private final Replay.Result res;
     private final CounterTable t;
+    private final Columns columns;
+    private final Rules rules;
 
-    Why(Replay replay, Replay.Result res) {
+    Why(Replay replay, Replay.Result res, Rules rules) {
         this.replay = replay;
         this.res = res;
         this.t = res.counters;
-    }
-
-    /** A fixed number of the decision, as the replayed library describes it. */
-    private int decision(String key) {
-        return replay.description.decision(key);
+        this.columns = new Columns(t);
+        this.rules = rules;
     }
 
     /** A duration for a person: 45 s, 4 min 10 s, 2 h 3 min 10 s; fractions of a second below a minute only. */
@@ -127,8 +126,12 @@ final class Why {
                 long streak = t.get(tick, Counters.CPU_STREAK);
                 long hits = t.get(tick, Counters.WINDOW_HITS);
                 List<String> why = new ArrayList<>();
-                if (streak > limit) why.add("CPU streak " + streak + " > trigger_limit " + limit);
-                if (hits > limit) why.add("window hits " + hits + " > trigger_limit " + limit);
+                if (columns.holds(tick, columns.openConditions, rules.bit(Columns.OPEN_CONDITIONS, "streak_above"))) {
+                    why.add("CPU streak " + streak + " > trigger_limit " + limit);
+                }
+                if (columns.holds(tick, columns.openConditions, rules.bit(Columns.OPEN_CONDITIONS, "window_above"))) {
+                    why.add("window hits " + hits + " > trigger_limit " + limit);
+                }
                 if (why.isEmpty()) return "";
                 return "window opened: " + String.join(", ", why) + "; heavy task on CPU "
                     + t.get(tick, Counters.HEAVY_TASK_CPU) + " > floor " + t.get(tick, Counters.HEAVY_TASK_FLOOR);
@@ -138,9 +141,9 @@ final class Why {
                 long count = t.get(tick, Counters.EVAL_COUNT);
                 long acc = t.get(tick, Counters.FLUENCE_ACC);
                 if (firstEvaluation(tick)) {
-                    return "first evaluation of the window: " + count + " fully loaded ticks, not above " + decision("first_eval_above");
+                    return "first evaluation of the window: " + count + " fully loaded ticks, not above " + rules.firstEvalAbove;
                 }
-                return "evaluation: " + count + " fully loaded ticks, accumulator " + acc + " < " + decision("hold_at");
+                return "evaluation: " + count + " fully loaded ticks, accumulator " + acc + " < " + rules.holdAt;
             }
             default:
                 return "";
@@ -149,6 +152,8 @@ final class Why {
 
     /** The tick's evaluation is the first of its window: no evaluation since the window opened. */
     private boolean firstEvaluation(int tick) {
+        long first = rules.bit(Columns.EVAL_CONDITIONS, "first");
+        if (columns.has(tick, columns.evalConditions)) return columns.holds(tick, columns.evalConditions, first);
         for (int k = tick - 1; k >= 1; k--) {
             if (!t.complete(k)) continue;
             if (t.get(k, Counters.DETECTING) == 0) return true;
@@ -169,138 +174,8 @@ final class Why {
             out.add("why no report: no tick completed, so the detector never decided anything");
             return out;
         }
-        if (!gpu) out.add("why no GPU_HEAVY: " + gpuMiss());
-        if (!heavy) out.addAll(cpuMiss());
-        return out;
-    }
-
-    private String gpuMiss() {
-        int saturation = replay.header.platform.gpuSaturation();
-        long limit = 0;
-        long floor = 0;
-        long maxLoad = -1;
-        int maxLoadTick = 0;
-        long maxStreak = 0;
-        int maxStreakTick = 0;
-        int saturated = 0;
-        int below = 0;
-        long lowClock = Long.MAX_VALUE;
-        long highClock = Long.MIN_VALUE;
-        for (int tick = 1; tick <= t.ticks(); tick++) {
-            if (!t.complete(tick)) continue;
-            long load = t.get(tick, Counters.GPU_LOAD);
-            long clock = t.get(tick, Counters.GPU_CLOCK);
-            floor = t.get(tick, Counters.GPU_CLOCK_FLOOR);
-            limit = t.get(tick, Counters.GPU_HEAVY_LIMIT);
-            if (load > maxLoad) {
-                maxLoad = load;
-                maxLoadTick = tick;
-            }
-            long streak = t.get(tick, Counters.GPU_STREAK);
-            if (streak > maxStreak) {
-                maxStreak = streak;
-                maxStreakTick = tick;
-            }
-            if (load >= saturation) {
-                saturated++;
-                if (clock < floor) {
-                    below++;
-                    lowClock = Math.min(lowClock, clock);
-                    highClock = Math.max(highClock, clock);
-                }
-            }
-        }
-        if (saturated == 0) {
-            return "the GPU load never reached " + saturation + " % (highest " + maxLoad + " %, tick " + maxLoadTick + ")";
-        }
-        String clocks = lowClock == highClock ? "the clock " + lowClock + " MHz was" : "the clock (" + lowClock + "-"
-            + highClock + " MHz) was";
-        if (below == saturated) {
-            return "GPU saturated (load " + saturation + " % or more) for " + saturated + " ticks but " + clocks
-                + " below the floor " + floor + " MHz";
-        }
-        String s = "GPU streak reached " + maxStreak + " of gpu_heavy_limit " + limit
-            + (maxStreakTick > 0 ? " (tick " + maxStreakTick + ")" : "")
-            + (replay.header.platform.gpuIdle() != null ? "; a load of " + replay.header.platform.gpuIdle() + " % or less restarts it"
-                                               : "; a tick below " + saturation + " % or below the floor restarts it");
-        if (below > 0) s += "; " + below + " of " + saturated + " saturated ticks were below the floor " + floor + " MHz";
-        return s;
-    }
-
-    private List<String> cpuMiss() {
-        List<String> out = new ArrayList<>();
-        long limit = 0;
-        long maxStreak = 0;
-        int maxStreakTick = 0;
-        long maxHits = 0;
-        int maxHitsTick = 0;
-        int triggered = 0;
-        long taskCpu = 0;
-        long taskFloor = 0;
-        int full = 0;
-        int lowSum = 0;
-        int lowFreq = 0;
-        int fewCores = 0;
-        int belowWindowFloor = 0;
-        int highSum = 0;
-        long heavyFreq = 0;
-        long heavyCores = 0;
-        long windowFloor = 0;
-        long maxMax = -1;
-        for (int tick = 1; tick <= t.ticks(); tick++) {
-            if (!t.complete(tick)) continue;
-            limit = t.get(tick, Counters.TRIGGER_LIMIT);
-            heavyFreq = t.get(tick, Counters.CPU_HEAVY_FREQ);
-            heavyCores = t.get(tick, Counters.CPU_HEAVY_CORES);
-            windowFloor = t.get(tick, Counters.WINDOW_FLOOR);
-            long streak = t.get(tick, Counters.CPU_STREAK);
-            long hits = t.get(tick, Counters.WINDOW_HITS);
-            if (streak > maxStreak) {
-                maxStreak = streak;
-                maxStreakTick = tick;
-            }
-            if (hits > maxHits) {
-                maxHits = hits;
-                maxHitsTick = tick;
-            }
-            if (streak > limit || hits > limit) {
-                triggered++;
-                taskCpu = t.get(tick, Counters.HEAVY_TASK_CPU);
-                taskFloor = t.get(tick, Counters.HEAVY_TASK_FLOOR);
-            }
-            long max = t.get(tick, Counters.MAX_LOAD);
-            long sum = t.get(tick, Counters.SUM_LOAD);
-            long freq = t.get(tick, Counters.CPU_FREQ);
-            maxMax = Math.max(maxMax, max);
-            if (max == decision("full_load")) {
-                full++;
-                if (sum <= decision("cpu_heavy_sum_above")) lowSum++;
-                if (freq <= heavyFreq) lowFreq++;
-                if (Integer.toUnsignedLong((int) t.get(tick, Counters.ACTIVE_CORES)) <= heavyCores) fewCores++;
-            }
-            if (freq < windowFloor) belowWindowFloor++;
-            else if (sum >= decision("window_hit_at")) highSum++;
-        }
-        if (triggered > 0) {
-            out.add("why no LOAD_HEAVY: the CPU streak or the window hits exceeded trigger_limit " + limit + " on "
-                    + triggered + " ticks, but the heavy task's CPU (" + taskCpu + ") was not above the floor " + taskFloor);
-            return out;
-        }
-        out.add("why no LOAD_HEAVY: CPU streak reached " + maxStreak + " of trigger_limit " + limit
-                + (maxStreakTick > 0 ? " (tick " + maxStreakTick + ")" : "") + ", window hits " + maxHits
-                + (maxHitsTick > 0 ? " (tick " + maxHitsTick + ")" : "") + "; a window opens when either exceeds it");
-        if (full == 0) {
-            out.add("    the streak: no core reached " + decision("full_load") + " % (highest max_load " + maxMax + " %)");
-        } else {
-            List<String> broke = new ArrayList<>();
-            if (lowSum > 0) broke.add(lowSum + " with sum_load " + decision("cpu_heavy_sum_above") + " or less");
-            if (lowFreq > 0) broke.add(lowFreq + " at cpu_freq " + heavyFreq + " kHz or less");
-            if (fewCores > 0) broke.add(fewCores + " with " + heavyCores + " active CPUs or fewer");
-            out.add("    the streak: of " + full + " ticks with a core at " + decision("full_load") + " %, "
-                    + (broke.isEmpty() ? "none failed another condition" : String.join(", ", broke)));
-        }
-        out.add("    the window: " + highSum + " ticks summed " + decision("window_hit_at") + " % or more at or above the window floor " + windowFloor
-                + " kHz" + (belowWindowFloor > 0 ? "; " + belowWindowFloor + " ticks ran below it" : ""));
+        if (!gpu) out.addAll(new GpuMiss(columns, rules).lines());
+        if (!heavy) out.addAll(new CpuMiss(columns, rules).lines());
         return out;
     }
 
@@ -318,6 +193,28 @@ final class Why {
                 + String.join(" ", e.subList(e.size() - 3, e.size()));
         }
         return e.size() + " evaluation(s) (count/accumulator): " + String.join(" ", e);
+    }
+
+    /** Why the window closed when it did, or "" for one that did not close. */
+    String closing(ReplayReport.Window w) {
+        return new FluenceChain(columns, rules).line(w);
+    }
+
+    /**
+     * The lines with the definition of "fully loaded ticks" added after the
+     * first that uses the words, at that line's indent.
+     */
+    List<String> defineFullyLoaded(List<String> lines) {
+        List<String> out = new ArrayList<>(lines);
+        for (int i = 0; i < out.size(); i++) {
+            String line = out.get(i);
+            if (!line.contains("fully loaded ticks")) continue;
+            int indent = 0;
+            while (indent < line.length() && line.charAt(indent) == ' ') indent++;
+            out.add(i + 1, " ".repeat(indent + 2) + "(" + rules.fullyLoadedDefinition() + ")");
+            break;
+        }
+        return out;
     }
 
     /** Reports of the replay, one line each with its condition. */
