@@ -64,6 +64,14 @@ inline int open_node_path(const char* real_path) {
     });
 }
 
+}  // namespace android
+
+#if !defined(ZELM_DEVICE) && !defined(ZELM_MEMORY_NODES)
+#include "os/host/open_node_host.h"
+#endif
+
+namespace android {
+
 struct node_file {
     int fd = -1;      // -1 when not open
     size_t left = 0;  // bytes the cap still allows

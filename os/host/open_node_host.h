@@ -1,0 +1,57 @@
+// Host side of the OS seam, the part each open runs: the device path behind
+// the fixture root. Inline, so that a reading's open is one call from the
+// reader to open(2), as the bare open of a node is: a call made out of line
+// here returned cold after each open, and with the path's length taken and
+// copied by two more calls into the C library it cost each open about a
+// quarter of what a whole-value reading adds to its system calls.
+// Included by os/node_file.h, after the open it ends in.
+#pragma once
+
+#include <limits.h>
+
+#include <cerrno>
+#include <cstddef>
+
+namespace android {
+
+struct host_root_cache {
+    bool loaded;
+    bool too_long;  // a root that cannot prefix any path opens nothing
+    size_t length;
+    char value[PATH_MAX];
+    // The root once more, followed by the path of the node being opened:
+    // only the device path is copied on each open, into a buffer that stays
+    // warm. The library's calls are made one at a time (see README), and the
+    // path is used only within open_node.
+    char prefixed[PATH_MAX];
+};
+extern host_root_cache g_host_root;
+
+// Reads ZELM_ROOT into g_host_root (os/host/zelm_os_host.cpp).
+void load_host_root();
+
+inline int open_node(const char* path) {
+    host_root_cache& root = g_host_root;
+    if (!root.loaded) load_host_root();
+    // Only absolute device paths are prefixed: an empty path (a node that was
+    // never selected) must fail as it does on the device, not open the root.
+    if (root.too_long) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    if (root.length == 0 || path[0] != '/') return open_node_path(path);
+    // Copied with its NUL in one pass, which finds the path's end as it
+    // goes: a device path is some 20 to 60 bytes.
+    char* out = root.prefixed + root.length;
+    char* const end = root.prefixed + sizeof(root.prefixed);
+    for (;;) {
+        if (out == end) {
+            errno = ENAMETOOLONG;
+            return -1;
+        }
+        if ((*out++ = *path++) == '\0') break;
+    }
+    return open_node_path(root.prefixed);
+}
+
+}  // namespace android
