@@ -1,9 +1,8 @@
 // Host side of the OS seam, the part each open runs: the device path behind
 // the fixture root. Inline, so that a reading's open is one call from the
-// reader to open(2), as the bare open of a node is: a call made out of line
-// here returned cold after each open, and with the path's length taken and
-// copied by two more calls into the C library it cost each open about a
-// quarter of what a whole-value reading adds to its system calls.
+// reader to open(2), as the bare open of a node is: made out of line, the
+// call returned cold after each open, which cost a whole-value reading about
+// a third of what it adds to its system calls.
 // Included by os/node_file.h, after the open it ends in.
 #pragma once
 
@@ -11,6 +10,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstring>
 
 namespace android {
 
@@ -40,17 +40,12 @@ inline int open_node(const char* path) {
         return -1;
     }
     if (root.length == 0 || path[0] != '/') return open_node_path(path);
-    // Copied with its NUL in one pass, which finds the path's end as it
-    // goes: a device path is some 20 to 60 bytes.
-    char* out = root.prefixed + root.length;
-    char* const end = root.prefixed + sizeof(root.prefixed);
-    for (;;) {
-        if (out == end) {
-            errno = ENAMETOOLONG;
-            return -1;
-        }
-        if ((*out++ = *path++) == '\0') break;
+    const size_t n = strlen(path);
+    if (root.length + n >= sizeof(root.prefixed)) {
+        errno = ENAMETOOLONG;
+        return -1;
     }
+    memcpy(root.prefixed + root.length, path, n + 1);
     return open_node_path(root.prefixed);
 }
 
