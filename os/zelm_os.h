@@ -33,13 +33,9 @@ namespace android {
 // open_node_path in os/node_file.h) and returns the descriptor, or -1.
 // `path` is always the device path; on a host build it is prefixed with the
 // fixture root at this moment only. Readers go through os/node_file.h, which
-// adds the read cap. On the host it is inline (os/host/open_node_host.h,
-// included by os/node_file.h).
-#if defined(ZELM_DEVICE) || defined(ZELM_MEMORY_NODES)
+// adds the read cap (on the host through the same open made inline:
+// os/host/open_node_host.h).
 int open_node(const char* path);
-#else
-inline int open_node(const char* path);
-#endif
 
 // Reading and closing a descriptor that open_node gave, as read(2), pread(2)
 // and close(2) do (a negative result with errno set on failure). On the

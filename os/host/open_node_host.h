@@ -1,6 +1,7 @@
 // Host side of the OS seam, the part each open runs: the device path behind
-// the fixture root. Inline, so that a reading's open is one call from the
-// reader to open(2), as the bare open of a node is: made out of line, the
+// the fixture root. open_node on the host, and inline in node_open
+// (os/node_file.h), so that a reading's open is one call from the reader to
+// open(2), as the bare open of a node is: made out of line, the
 // call returned cold after each open, which cost a whole-value reading about
 // a third of what it adds to its system calls.
 // Included by os/node_file.h, after the open it ends in.
@@ -22,7 +23,7 @@ struct host_root_cache {
     // The root once more, followed by the path of the node being opened:
     // only the device path is copied on each open, into a buffer that stays
     // warm. The library's calls are made one at a time (see README), and the
-    // path is used only within open_node.
+    // path is used only within the open.
     char prefixed[PATH_MAX];
 };
 extern host_root_cache g_host_root;
@@ -30,7 +31,7 @@ extern host_root_cache g_host_root;
 // Reads ZELM_ROOT into g_host_root (os/host/zelm_os_host.cpp).
 void load_host_root();
 
-inline int open_node(const char* path) {
+inline int open_host_node(const char* path) {
     host_root_cache& root = g_host_root;
     if (!root.loaded) load_host_root();
     // Only absolute device paths are prefixed: an empty path (a node that was

@@ -1,5 +1,5 @@
 // Host side of the OS seam: node paths are opened under the fixture root
-// (the open itself is inline: os/host/open_node_host.h).
+// (the open itself is inline, for node_open: os/host/open_node_host.h).
 #include "os/zelm_os.h"
 
 #include <cstdlib>
@@ -25,6 +25,8 @@ void load_host_root() {
     memcpy(root.prefixed, env, n);
     root.length = n;
 }
+
+int open_node(const char* path) { return open_host_node(path); }
 
 const char* host_root() {
     if (!g_host_root.loaded) load_host_root();
