@@ -64,6 +64,14 @@ inline int open_node_path(const char* real_path) {
     });
 }
 
+}  // namespace android
+
+#if !defined(ZELM_DEVICE) && !defined(ZELM_MEMORY_NODES)
+#include "os/host/open_node_host.h"
+#endif
+
+namespace android {
+
 struct node_file {
     int fd = -1;      // -1 when not open
     size_t left = 0;  // bytes the cap still allows
@@ -72,7 +80,11 @@ struct node_file {
 // Opens the node at `path` (a device path) for reading at most `cap` bytes.
 // False, with nothing to close, when it cannot be opened.
 inline bool node_open(node_file* f, const char* path, size_t cap) {
+#if !defined(ZELM_DEVICE) && !defined(ZELM_MEMORY_NODES)
+    f->fd = open_host_node(path);  // the host's open_node, inline
+#else
     f->fd = open_node(path);
+#endif
     f->left = f->fd >= 0 ? cap : 0;
     return f->fd >= 0;
 }

@@ -33,7 +33,8 @@ namespace android {
 // open_node_path in os/node_file.h) and returns the descriptor, or -1.
 // `path` is always the device path; on a host build it is prefixed with the
 // fixture root at this moment only. Readers go through os/node_file.h, which
-// adds the read cap.
+// adds the read cap (on the host through the same open made inline:
+// os/host/open_node_host.h).
 int open_node(const char* path);
 
 // Reading and closing a descriptor that open_node gave, as read(2), pread(2)

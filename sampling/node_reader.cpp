@@ -8,12 +8,10 @@ namespace android {
 
 namespace {
 
-// Replaces the character that sscanf would take for the end of the input.
-constexpr char kNulStandIn = '\x01';
 // Leading zeros, then further digits, kept of each run of digits.
 constexpr size_t kDigitsKept = 24;
 
-char scan_char(char c) { return c == '\0' ? kNulStandIn : c; }
+char scan_char(char c) { return c == '\0' ? kNodeNulStandIn : c; }
 
 // The shortened scan text of a whole-value node longer than a page, built as
 // its bytes arrive (see node_text_from_bytes).
@@ -66,11 +64,6 @@ bool scan_text_feed(scan_text_builder* b, const char* data, size_t n) {
 
 void scan_text_finish(const scan_text_builder& b) { b.text[b.length] = '\0'; }
 
-void page_text(const char* data, size_t length, char* text) {
-    for (size_t i = 0; i < length; ++i) text[i] = scan_char(data[i]);
-    text[length] = '\0';
-}
-
 }  // namespace
 
 ssize_t read_node(const char* path, char* buf, size_t cap) {
@@ -89,7 +82,7 @@ ssize_t read_node(const char* path, char* buf, size_t cap) {
 
 void node_text_from_bytes(const char* data, size_t length, char* text) {
     if (length <= kNodePageSize) {
-        page_text(data, length, text);
+        node_page_text(data, length, text);
         return;
     }
     if (length > kAttributeReadCap) length = kAttributeReadCap;
@@ -98,16 +91,7 @@ void node_text_from_bytes(const char* data, size_t length, char* text) {
     scan_text_finish(builder);
 }
 
-bool read_node_text(const char* path, char* text) {
-    node_file file;
-    if (!node_open(&file, path, kAttributeReadCap)) return false;
-    // The one read of a real node: it shows its value whole, in less than a page.
-    const size_t n = node_read(&file, text, kNodePageSize);
-    if (n < kNodePageSize) {
-        node_close(&file);
-        page_text(text, n, text);
-        return true;
-    }
+void read_node_text_on(node_file* file, char* text) {
     // A full page: there may be more. The text is shortened where it lies
     // (it never grows: each byte gives at most one character), and the node
     // is read on into the text's free end until it ends, reaches the cap or
@@ -117,12 +101,11 @@ bool read_node_text(const char* path, char* text) {
     size_t got = kNodePageSize;
     while (scan_text_feed(&builder, text + start, got)) {
         start = builder.length;
-        got = node_read(&file, text + start, kNodePageSize - start);
+        got = node_read(file, text + start, kNodePageSize - start);
         if (got == 0) break;
     }
-    node_close(&file);
+    node_close(file);
     scan_text_finish(builder);
-    return true;
 }
 
 void line_reader_from_memory(line_reader* r, const char* data, size_t length) {
@@ -131,44 +114,6 @@ void line_reader_from_memory(line_reader* r, const char* data, size_t length) {
     r->length = length;
     r->pos = 0;
     r->input_done = true;
-}
-
-void line_reader_from_file(line_reader* r, node_file file) {
-    r->file = file;
-    r->data = r->chunk;
-    r->length = 0;
-    r->pos = 0;
-    r->input_done = file.fd < 0;
-}
-
-bool line_reader_open(line_reader* r, const char* path, size_t cap) {
-    node_file file;
-    const bool opened = node_open(&file, path, cap);
-    line_reader_from_file(r, file);
-    return opened;
-}
-
-void line_reader_close(line_reader* r) {
-    node_close(&r->file);
-    r->input_done = true;
-}
-
-bool line_reader_refill(line_reader* r) {
-    if (r->input_done) return false;
-    const size_t n = node_read(&r->file, r->chunk, sizeof(r->chunk));
-    if (n == 0) {
-        // The end, the cap, a node with nothing to give now, or a read error
-        // (EISDIR, EIO): the input ends here, as it does for fgets.
-        r->input_done = true;
-        return false;
-    }
-    // A short read is not the end here: a procfs file made of records
-    // (/proc/schedstat has one per CPU) hands out as many whole records as
-    // fit its page on each read, so only a read of nothing ends the input.
-    r->data = r->chunk;
-    r->length = n;
-    r->pos = 0;
-    return true;
 }
 
 size_t read_line_piece(line_reader* r, char* line, int size) {

@@ -27,6 +27,9 @@ namespace android {
 constexpr size_t kNodePageSize = 4096;
 // A whole-value node's scan text: at most a page of characters and a NUL.
 constexpr size_t kNodeTextSize = kNodePageSize + 1;
+// What a NUL byte of a whole-value node becomes in its scan text: neither a
+// space nor part of any number or word a scan here accepts.
+constexpr char kNodeNulStandIn = '\x01';
 
 // Reads the node at `path` (a device path) into `buf`, at most `cap` bytes.
 // Reading stops at a short read (the end: a sysfs attribute shows its value
@@ -58,7 +61,34 @@ void node_text_from_bytes(const char* data, size_t length, char* text);
 // The node at `path` as node_text_from_bytes makes its bytes, into `text`
 // (kNodeTextSize bytes): one read for a node of less than a page, a stream
 // up to the attribute cap otherwise. False when the node cannot be opened.
+// Inline for the one read of a real node, as each reading's open, read and
+// close are: a call between files returns cold after every system call.
 bool read_node_text(const char* path, char* text);
+
+// node_text_from_bytes for a node of at most a page: its bytes as they are,
+// NULs replaced. `text` may be `data` itself.
+inline void node_page_text(const char* data, size_t length, char* text) {
+    for (size_t i = 0; i < length; ++i) text[i] = data[i] == '\0' ? kNodeNulStandIn : data[i];
+    text[length] = '\0';
+}
+
+// The rest of read_node_text after a first read that filled the page: `file`
+// is open, `text` holds the page; the node is read on and closed.
+void read_node_text_on(node_file* file, char* text);
+
+inline bool read_node_text(const char* path, char* text) {
+    node_file file;
+    if (!node_open(&file, path, kAttributeReadCap)) return false;
+    // The one read of a real node: it shows its value whole, in less than a page.
+    const size_t n = node_read(&file, text, kNodePageSize);
+    if (n == kNodePageSize) {
+        read_node_text_on(&file, text);
+        return true;
+    }
+    node_close(&file);
+    node_page_text(text, n, text);
+    return true;
+}
 
 // fgets(line, size, f) over a descriptor or a memory buffer. The descriptor
 // is read in chunks until the node ends (a read of nothing, the cap, or a
@@ -79,20 +109,52 @@ struct line_reader {
 };
 
 void line_reader_from_memory(line_reader* reader, const char* data, size_t length);
+// The open, the reads and the close are inline, as are the three below: a
+// call into another file right after a system call is paid cold on every
+// one, and the /proc/schedstat count calls them once a line.
+
+// A reader over a node already open; it takes the descriptor over.
+inline void line_reader_from_file(line_reader* r, node_file file) {
+    r->file = file;
+    r->data = r->chunk;
+    r->length = 0;
+    r->pos = 0;
+    r->input_done = file.fd < 0;
+}
+
 // False when the node cannot be opened; the reader then holds no descriptor.
 // At most `cap` bytes are read.
-bool line_reader_open(line_reader* reader, const char* path, size_t cap);
-// A reader over a node already open; it takes the descriptor over.
-void line_reader_from_file(line_reader* reader, node_file file);
-void line_reader_close(line_reader* reader);
+inline bool line_reader_open(line_reader* r, const char* path, size_t cap) {
+    node_file file;
+    const bool opened = node_open(&file, path, cap);
+    line_reader_from_file(r, file);
+    return opened;
+}
+
+inline void line_reader_close(line_reader* r) {
+    node_close(&r->file);
+    r->input_done = true;
+}
 
 // Reads the next chunk once every byte read has been handed out: false, with
 // the input marked done, at its end. For line_reader_peek.
-bool line_reader_refill(line_reader* reader);
-
-// The three below are inline: the /proc/schedstat count calls them once a
-// line, and a call into another file right after a system call is paid
-// cold on every one.
+inline bool line_reader_refill(line_reader* r) {
+    if (r->input_done) return false;
+    const size_t n = node_read(&r->file, r->chunk, sizeof(r->chunk));
+    if (n == 0) {
+        // The end, the cap, a node with nothing to give now, or a read error
+        // (EISDIR, EIO): the input ends here, as it does for fgets.
+        r->input_done = true;
+        return false;
+    }
+    // A short read is not the end here: a procfs file made of records
+    // (/proc/schedstat has one per CPU) hands out as many whole records as
+    // fit its page on each read, so only a read of nothing ends the input.
+    r->data = r->chunk;
+    r->length = n;
+    r->pos = 0;
+    return true;
+}
 
 // The bytes not yet handed out, read from the descriptor when none are left:
 // sets `*data` and returns their number, 0 at the end of the input. A scan

@@ -1,9 +1,7 @@
-// Host side of the OS seam: node paths are opened under the fixture root.
+// Host side of the OS seam: node paths are opened under the fixture root
+// (the open itself is inline, for node_open: os/host/open_node_host.h).
 #include "os/zelm_os.h"
 
-#include <limits.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,24 +9,10 @@
 
 namespace android {
 
-namespace {
+host_root_cache g_host_root;
 
-struct root_cache {
-    bool loaded;
-    bool too_long;  // a root that cannot prefix any path opens nothing
-    size_t length;
-    char value[PATH_MAX];
-    // The root once more, followed by the path of the node being opened:
-    // only the device path is copied on each open, into a buffer that stays
-    // warm, which costs a tick's six opens about 20 ns each less than
-    // building the whole path in a page-sized stack buffer every time. The
-    // library's calls are made one at a time (see README), and the path is
-    // used only within open_node.
-    char prefixed[PATH_MAX];
-};
-root_cache root;
-
-void load_root() {
+void load_host_root() {
+    host_root_cache& root = g_host_root;
     root.loaded = true;
     const char* env = getenv("ZELM_ROOT");
     if (env == nullptr) return;
@@ -42,30 +26,11 @@ void load_root() {
     root.length = n;
 }
 
-}  // namespace
+int open_node(const char* path) { return open_host_node(path); }
 
 const char* host_root() {
-    if (!root.loaded) load_root();
-    return root.value;
-}
-
-int open_node(const char* path) {
-    if (!root.loaded) load_root();
-    // Only absolute device paths are prefixed: an empty path (a node that was
-    // never selected) must fail as it does on the device, not open the root.
-    if (root.too_long) {
-        errno = ENAMETOOLONG;
-        return -1;
-    }
-    if (root.length == 0 || path[0] != '/') return open_node_path(path);
-
-    size_t n = strlen(path);
-    if (root.length + n >= sizeof(root.prefixed)) {
-        errno = ENAMETOOLONG;
-        return -1;
-    }
-    memcpy(root.prefixed + root.length, path, n + 1);
-    return open_node_path(root.prefixed);
+    if (!g_host_root.loaded) load_host_root();
+    return g_host_root.value;
 }
 
 }  // namespace android

@@ -100,6 +100,15 @@ std::string root_of_length(const std::string& base, size_t length) {
     if (c.root_length < PATH_MAX && host_root() != root) {
         child_exit(3, "the fixture root was read before this child started: the test must run first");
     }
+    // The readers' open (node_open) decides as open_node does.
+    errno = 0;
+    node_file file;
+    const bool reader_opened = node_open(&file, c.node, kAttributeReadCap);
+    const int reader_errno = errno;
+    if (reader_opened) node_close(&file);
+    if (reader_opened != c.opens || (!c.opens && reader_errno != ENAMETOOLONG)) {
+        child_exit(1, "node_open decided otherwise than open_node should");
+    }
     errno = 0;
     const int fd = open_node(c.node);
     if (c.opens) {
