@@ -44,8 +44,8 @@ grep -q 'ends before its last line; log: .*/logs/task-0.log$' "$work/partial.err
 grep -q "^zelm: 6 pairs have no result; zelm sweep --resume $s replays them$" "$work/partial.err" && pass \
     || fail "the resume hint: $(cat "$work/partial.err")"
 
-# Task 9 and the cut pair again (a task replays only its pairs without a result): the local outputs.
-rm "$s/results/5"
+# Task 9 and the cut pair again (a task replays only its pairs without a whole result: the cut
+# one is replayed, not taken for done): the local outputs.
 sh "$zelm" sweep-task "$s" --task 0 > "$work/task0.log" 2>&1 && grep -q '^zelm: task 0: 1 pairs to replay' "$work/task0.log" \
     && pass || fail "task 0 again: $(cat "$work/task0.log")"
 sh "$zelm" sweep-task "$s" --task 9 --jobs 2 > /dev/null 2>&1 || fail "task 9"
@@ -56,6 +56,27 @@ for f in scores.csv pairs.csv scores.json heatmap.png; do
 done
 grep -q "^sweep of 8 workloads (700 ticks) x 12 settings: collected from $s$" "$work/collect.out" && pass \
     || fail "head line: $(head -n 1 "$work/collect.out")"
+
+# A replaying JVM ended by a signal from outside the tool (a scheduler cancelling the task reaches
+# every process of it, the JVMs too, and may reach them first) leaves its pair without a result,
+# not with a failure that a resumed sweep would keep. Every pair of the task hangs at tick 40
+# until its JVM is sent SIGTERM; the task's work folder tells this test's JVMs from others'.
+t=$work/term
+# shellcheck disable=SC2086
+sh "$zelm" sweep "$corpus" $grid --emit "$t" --pairs-per-task 10 --tick-timeout 600 > /dev/null 2>&1 \
+    || fail "--emit for the signal case"
+mkdir "$work/term-work"
+ZELM_WORK_DIR=$work/term-work ZELM_WORKBENCH_SELFTEST_HANG_TICK=40 \
+    sh "$zelm" sweep-task "$t" --task 0 --jobs 1 > "$work/term.log" 2>&1 &
+task=$!
+while kill -0 "$task" 2> /dev/null; do
+    pkill -TERM -f "ManyPairWorker.*$work/term-work" 2> /dev/null
+    sleep 0.2
+done
+wait "$task"
+[ -z "$(ls -A "$t/results")" ] && pass || fail "pairs whose JVM was sent SIGTERM left results: $(ls "$t/results")"
+sh "$zelm" sweep-task "$t" --task 0 > "$work/term-again.log" 2>&1 && grep -q '^zelm: task 0: 10 pairs to replay' \
+    "$work/term-again.log" && pass || fail "the task again: $(cat "$work/term-again.log")"
 
 # What cannot be used: status 2 and a message, nothing written.
 mkdir -p "$work/full" && touch "$work/full/x"
@@ -74,8 +95,15 @@ two folders|one of --slurm, --emit, --resume and --collect|$corpus $grid --emit 
 sbatch options without a cluster|go with --slurm or --resume|$corpus $grid --emit $work/e3 --partition p
 out with emit|--out goes with --slurm|$corpus $grid --emit $work/e4 --out $work/o4
 pairs per task when collecting|--pairs-per-task goes with --slurm or --emit|--collect $s --pairs-per-task 3
+a folder with a % (sbatch's own pattern)|cannot hold a line break or '%'|$corpus $grid --emit $work/e5%j
 EOF
-[ ! -e "$work/e1" ] && [ ! -e "$work/e3" ] && [ ! -e "$work/e4" ] && pass || fail "a refused sweep left a folder"
+# A line break in the folder's name would end a comment line of the task script and start a command.
+# shellcheck disable=SC2086 # the grid is words
+sh "$zelm" sweep "$corpus" $grid --emit "$work/e6
+touch $work/ran" > "$work/bad.out" 2> "$work/bad.err"
+[ $? = 2 ] && grep -q "cannot hold a line break or '%'" "$work/bad.err" && [ ! -e "$work/ran" ] && pass \
+    || fail "a folder with a line break: $(cat "$work/bad.err")"
+[ ! -e "$work/e1" ] && [ ! -e "$work/e3" ] && [ ! -e "$work/e4" ] && [ ! -e "$work/e5%j" ] && pass || fail "a refused sweep left a folder"
 sh "$zelm" sweep-task "$s" --task 10 > /dev/null 2> "$work/range.err"
 [ $? = 2 ] && grep -q 'has tasks 0 to 9, not 10' "$work/range.err" && pass || fail "task 10: $(cat "$work/range.err")"
 env -u SLURM_ARRAY_TASK_ID sh "$zelm" sweep-task "$s" > /dev/null 2> "$work/notask.err"

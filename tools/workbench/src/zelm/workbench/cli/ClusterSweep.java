@@ -206,6 +206,12 @@ final class ClusterSweep {
 
     static Path folder(String name) throws BadInput {
         if (name.isEmpty()) throw new BadInput(name, 0, "is no folder name");
+        // The task script names the folder in comment lines, where a line break would start a
+        // command, and sbatch reads '%' in --output as a pattern of its own.
+        if (name.indexOf('\n') >= 0 || name.indexOf('\r') >= 0 || name.indexOf('%') >= 0) {
+            throw new BadInput(TaskScript.shellWordIfNeeded(name), 0,
+                               "a shared folder's name cannot hold a line break or '%'");
+        }
         return Path.of(name);
     }
 }

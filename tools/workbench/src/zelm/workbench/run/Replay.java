@@ -187,6 +187,8 @@ public final class Replay {
         final List<String> jniWarnings = new ArrayList<>();
         /** Every tick's counters; null unless the replay keeps them. */
         public CounterTable counters;
+        /** The signal that ended the replaying JVM from outside the tool, 0 for none. */
+        public int signal;
         /** The most the trace marker held at one time, in bytes (-1: not known). */
         public long markerPeak = -1;
 
@@ -349,7 +351,7 @@ public final class Replay {
                 } else if (w[0].equals("marker")) {
                     res.markerPeak = Long.parseLong(w[1]);
                     if (!w[2].equals("0")) counterFault = "the trace marker held " + w[2] + " line(s) that are no counter lines";
-                } else if (w[0].equals("tick")) {
+                } else if (w[0].equals("tick") && w.length >= 2) {
                     int[] r = new int[w.length - 2];
                     for (int i = 0; i < r.length; i++) r[i] = Integer.parseInt(w[i + 2]);
                     res.reports.put(Integer.parseInt(w[1]), r);
@@ -366,6 +368,7 @@ public final class Replay {
             // the deadline's message stands
         } else if (res.failure == null && exit != 0) {
             res.failure = "the replaying JVM exited with status " + exit + (exit > 128 ? " (killed by signal " + (exit - 128) + ")" : "");
+            if (exit > 128) res.signal = exit - 128;
         } else if (res.failure == null && !done) {
             res.failure = "the replaying JVM stopped before the end of the trace";
         } else if (res.failure == null && counterFault != null) {

@@ -1,13 +1,17 @@
 package zelm.workbench.sweep;
 
 import java.io.IOException;
+import java.nio.ByteBuffer;
+import java.nio.channels.FileChannel;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.nio.file.StandardCopyOption;
+import java.nio.file.StandardOpenOption;
 import java.util.List;
 import java.util.Map;
+import java.util.UUID;
 
-import zelm.workbench.files.AtomicWrite;
 import zelm.workbench.run.Replay;
 
 /**
@@ -39,12 +43,46 @@ public final class PairResult {
             }
             b.append("done ").append(res.ticks).append('\n');
         }
-        byte[] bytes = b.toString().getBytes(StandardCharsets.UTF_8);
-        AtomicWrite.write(file, o -> o.write(bytes));
+        writeDurably(file, b.toString().getBytes(StandardCharsets.UTF_8));
     }
 
-    /** A pair's result read back: the replay's reports, or its failure. */
-    public record Read(Replay.Result result, String failure) {}
+    /**
+     * BYTES into FILE, whole or not at all, and on the disk before the name
+     * appears: the shared folder outlives the node that wrote it, and a
+     * result renamed into place but not yet written would pass for a pair
+     * done. The temporary's name is unique across nodes (a process number
+     * alone is not), so a writer killed on one node never blocks another.
+     */
+    private static void writeDurably(Path file, byte[] bytes) throws IOException {
+        Path temp = file.resolveSibling("." + file.getFileName() + "." + UUID.randomUUID() + ".tmp");
+        try {
+            try (FileChannel c = FileChannel.open(temp, StandardOpenOption.CREATE_NEW, StandardOpenOption.WRITE)) {
+                ByteBuffer buf = ByteBuffer.wrap(bytes);
+                while (buf.hasRemaining()) c.write(buf);
+                c.force(true);
+            }
+            Files.move(temp, file, StandardCopyOption.REPLACE_EXISTING, StandardCopyOption.ATOMIC_MOVE);
+        } finally {
+            Files.deleteIfExists(temp);
+        }
+    }
+
+    /**
+     * A pair's result read back: the replay's reports, or its failure.
+     * RECORDED: the file holds a whole result (the reports, or a failure the
+     * task wrote), not one cut short or garbled, which a resumed sweep must
+     * replay again.
+     */
+    public record Read(Replay.Result result, String failure, boolean recorded) {
+        Read(Replay.Result result, String failure) {
+            this(result, failure, result != null);
+        }
+    }
+
+    /** Whether FILE holds a whole result, so that a resumed task need not replay its pair. */
+    public static boolean recorded(Path file) throws IOException {
+        return Files.isRegularFile(file) && read(file).recorded();
+    }
 
     /** Reads FILE; a file not in this form is a failed pair, and says so. */
     public static Read read(Path file) throws IOException {
@@ -54,9 +92,9 @@ public final class PairResult {
         boolean done = false;
         try {
             for (String line : lines.subList(1, lines.size())) {
-                if (line.startsWith("failed ")) return new Read(null, line.substring(7));
+                if (line.startsWith("failed ")) return new Read(null, line.substring(7), true);
                 String[] w = line.split(" ");
-                if (w[0].equals("tick")) {
+                if (w[0].equals("tick") && w.length >= 2) {
                     int[] r = new int[w.length - 2];
                     for (int i = 0; i < r.length; i++) r[i] = Integer.parseInt(w[i + 2]);
                     res.reports.put(Integer.parseInt(w[1]), r);

@@ -2,6 +2,8 @@ package zelm.workbench.sweep;
 
 import java.io.IOException;
 import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.concurrent.TimeUnit;
@@ -75,24 +77,38 @@ public final class Slurm {
         return b.toString();
     }
 
+    /** How long a call of the batch system's clients may take. */
+    static final int ANSWER_SECONDS = 60;
+
     private record Run(int status, String out, String err) {}
 
     private static Run run(List<String> cmd) throws IOException, InterruptedException {
-        ProcessBuilder pb = new ProcessBuilder(cmd);
-        pb.redirectInput(ProcessBuilder.Redirect.from(new java.io.File("/dev/null")));
-        Process p;
+        // The streams go to files, so that a client that never ends (a controller that does not
+        // answer) is timed out instead of blocking a read, and a long error text cannot fill a
+        // pipe that nobody reads yet.
+        Path out = Files.createTempFile("zelm-slurm", ".out");
+        Path err = Files.createTempFile("zelm-slurm", ".err");
         try {
-            p = pb.start();
-        } catch (IOException e) {
-            throw new IOException(cmd.get(0) + " cannot be run (is the batch system's client installed?): " + e.getMessage());
+            ProcessBuilder pb = new ProcessBuilder(cmd);
+            pb.redirectInput(ProcessBuilder.Redirect.from(new java.io.File("/dev/null")));
+            pb.redirectOutput(out.toFile());
+            pb.redirectError(err.toFile());
+            Process p;
+            try {
+                p = pb.start();
+            } catch (IOException e) {
+                throw new IOException(cmd.get(0) + " cannot be run (is the batch system's client installed?): " + e.getMessage());
+            }
+            if (!p.waitFor(ANSWER_SECONDS, TimeUnit.SECONDS)) {
+                p.destroyForcibly();
+                p.waitFor();
+                throw new IOException(cmd.get(0) + " did not answer within " + ANSWER_SECONDS + " s");
+            }
+            return new Run(p.exitValue(), Files.readString(out, StandardCharsets.UTF_8),
+                           Files.readString(err, StandardCharsets.UTF_8));
+        } finally {
+            Files.deleteIfExists(out);
+            Files.deleteIfExists(err);
         }
-        // Both streams are small; read one after the other, the second in full once the first closes.
-        byte[] out = p.getInputStream().readAllBytes();
-        byte[] err = p.getErrorStream().readAllBytes();
-        if (!p.waitFor(60, TimeUnit.SECONDS)) {
-            p.destroyForcibly();
-            throw new IOException(cmd.get(0) + " did not answer within 60 s");
-        }
-        return new Run(p.exitValue(), new String(out, StandardCharsets.UTF_8), new String(err, StandardCharsets.UTF_8));
     }
 }

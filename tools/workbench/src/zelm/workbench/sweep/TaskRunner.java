@@ -38,7 +38,7 @@ public final class TaskRunner {
         Map<Integer, Replay> replays = new HashMap<>();
         List<PairPool.Pair> order = new ArrayList<>();
         for (SharedFolder.Line l : folder.task(task)) {
-            if (Files.isRegularFile(folder.result(l.pair()))) continue;
+            if (PairResult.recorded(folder.result(l.pair()))) continue;
             Replay r = replays.get(l.workload());
             if (r == null) {
                 SharedFolder.Workload w = folder.setup.workloads.get(l.workload());
@@ -58,7 +58,11 @@ public final class TaskRunner {
         int stallAfter = stall != null && stall.startsWith(task + ":") ? Integer.parseInt(stall.substring(stall.indexOf(':') + 1)) : -1;
         int jobs = Math.max(1, Math.min(lanes, order.size()));
         new PairPool(folder.setup.library, work, jobs, PairWorker.MAX_PAIRS).run(order, (p, res, failure) -> {
-            if ("interrupted".equals(failure)) return;
+            // A replaying JVM ended by a signal from outside the tool (the scheduler cancelling
+            // the task or ending it at its time limit reaches every process of the step, and
+            // may reach the JVM before the tool) was interrupted: no result, so a resumed
+            // sweep replays the pair.
+            if ("interrupted".equals(failure) || (failure != null && res != null && res.signal != 0)) return;
             if (failure != null) {
                 failed.incrementAndGet();
                 if (res != null && res.log != null && Files.isRegularFile(res.log)) {

@@ -13,7 +13,8 @@ import zelm.workbench.files.AtomicWrite;
  * The script each task of a sweep's job array runs: the workbench's task
  * runner (zelm sweep-task) over the shared folder, with the JDK, classes and
  * library of the tool that laid the folder out, at the same paths on every
- * node. Every path is quoted for the shell whatever it holds.
+ * node. Every path is quoted for the shell; paths with a line break (which a
+ * comment line cannot hold) are refused.
  */
 public final class TaskScript {
     private TaskScript() {}
@@ -28,6 +29,12 @@ public final class TaskScript {
                                    "-Dzelm.lib=" + folder.setup.library,
                                    "-cp", System.getProperty("java.class.path"), "zelm.workbench.cli.Workbench",
                                    "sweep-task", dir.toString());
+        for (String w : cmd) {
+            // Quoting keeps a word whole within a command, not within the comment lines above it.
+            if (w.indexOf('\n') >= 0 || w.indexOf('\r') >= 0) {
+                throw new IOException(w + ": a path with a line break cannot go into a task script");
+            }
+        }
         StringBuilder b = new StringBuilder();
         b.append("#!/bin/sh\n");
         b.append("# One task of the corpus sweep laid out in this folder: it replays its pairs of\n");
