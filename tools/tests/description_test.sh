@@ -76,6 +76,9 @@ damaged badkind.so "$(jq -c '.platforms[0].kind = "nine_cpu"' "$work/plain.json"
 damaged noend.so "$(jq -c 'del(.counters[] | select(.name == "zelm.tick_end"))' "$work/plain.json")"
 damaged twice.so "$(jq -c '.counters += [.counters[0]]' "$work/plain.json")"
 damaged nohold.so "$(jq -c 'del(.decision.hold_at)' "$work/plain.json")"
+damaged noidle.so "$(jq -c '(.counters[] | select(.name == "zelm.gpu_conditions") | .bits) |= map(select(.name != "idle"))' \
+    "$work/plain.json")"
+damaged bit70.so "$(jq -c '(.counters[] | select(.name == "zelm.cpu_conditions") | .bits[0].bit) = 70' "$work/plain.json")"
 damaged empty.so ''
 printf '{"format": 1,\000"x": 1}' > "$work/nul.so.json"
 cp "$work/none.so" "$work/nul.so"
@@ -106,6 +109,8 @@ badkind.so     the library's .zelm_describe section is damaged: platforms[0] has
 noend.so       the library's description lists no counter zelm.tick_end
 twice.so       the library's .zelm_describe section is damaged: counter zelm.gpu_clock_floor is listed twice
 nohold.so      the library's .zelm_describe section is damaged: decision.hold_at is missing
+noidle.so      the library's .zelm_describe section is damaged: counter zelm.gpu_conditions has no bit idle
+bit70.so       the library's .zelm_describe section is damaged: counter zelm.cpu_conditions has a bit 70, outside 0-62
 empty.so       the library's .zelm_describe section is damaged: empty
 nul.so         the library's .zelm_describe section is damaged: a NUL byte at offset 13 of the JSON document
 cut.so         the ELF identification runs past the end of the file

@@ -97,6 +97,18 @@ public final class Description {
     static final List<String> REQUIRED = List.of("full_load", "cpu_heavy_sum_above", "window_hit_at", "first_eval_above",
                                                  "hold_at", "defaults.trigger_limit", "defaults.gpu_heavy_limit");
 
+    /**
+     * The condition bits the summary reads, by counter: a library that lacks one would have
+     * its ticks explained as failing a condition it never published, so its description is
+     * refused instead.
+     */
+    static final Map<String, List<String>> REQUIRED_BITS = Map.of(
+        "zelm.gpu_conditions", List.of("saturated", "clock_at_floor", "idle"),
+        "zelm.cpu_conditions", List.of("core_full", "sum_above", "cores_above", "freq_above"),
+        "zelm.window_conditions", List.of("sum_hit", "freq_at_floor"),
+        "zelm.open_conditions", List.of("window_above", "streak_above"),
+        "zelm.eval_conditions", List.of("first", "held"));
+
     private Description(String file, Map<String, Object> decision, Nodes nodes, List<Kind> kinds, List<Row> platforms,
                         List<Counter> counters) {
         this.file = file;
@@ -162,6 +174,14 @@ public final class Description {
         Description d = new Shape(shown).description(doc);
         for (String key : REQUIRED) {
             if (d.decisionOrNull(key) == null) throw garbled(shown, "decision." + key + " is missing");
+        }
+        for (Map.Entry<String, List<String>> e : REQUIRED_BITS.entrySet()) {
+            Counter c = d.counter(e.getKey());
+            for (String bit : e.getValue()) {
+                if (c == null || c.bits().stream().noneMatch(b -> b.name().equals(bit))) {
+                    throw garbled(shown, "counter " + e.getKey() + " has no bit " + bit);
+                }
+            }
         }
         if (d.counter(Counters.TICK_END) == null) {
             throw new BadInput(shown, 0, "the library's description lists no counter " + Counters.TICK_END
@@ -279,7 +299,10 @@ public final class Description {
                 if (b != null) {
                     for (Object e : list(b, where + ".bits")) {
                         Map<String, Object> bit = map(e, "a bit of " + where);
-                        bits.add(new Bit((int) number(bit, "bit", where), text(bit, "name", where + "'s bits"),
+                        long index = number(bit, "bit", where);
+                        // A counter is a 64-bit signed value: bits 0 to 62 can be tested on any tick.
+                        if (index < 0 || index > 62) throw wrong(where + " has a bit " + index + ", outside 0-62");
+                        bits.add(new Bit((int) index, text(bit, "name", where + "'s bits"),
                                          text(bit, "meaning", where + "'s bits")));
                     }
                 }
