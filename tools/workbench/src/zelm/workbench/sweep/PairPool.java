@@ -70,6 +70,8 @@ public final class PairPool implements AutoCloseable {
     // The pairs and whom to tell, handed to the lanes once known.
     private final CompletableFuture<Plan> plan = new CompletableFuture<>();
     private final List<Future<?>> lanes = new ArrayList<>();
+    // JVMs told there is no more, still ending: the pool's close waits for them.
+    private final List<PairWorker> ending = java.util.Collections.synchronizedList(new ArrayList<>());
     private ExecutorService pool;
 
     private record Plan(Source source, Done done) {}
@@ -122,6 +124,7 @@ public final class PairPool implements AutoCloseable {
             return i < order.size() ? order.get(i) : null;
         }, done);
         await();
+        endAll();
     }
 
     /** Begins replaying the pairs of SOURCE, telling DONE of each; {@link #await} waits for the last. */
@@ -148,7 +151,11 @@ public final class PairPool implements AutoCloseable {
         }
     }
 
-    /** Ends the JVMs started for pairs that never came (the caller failed before it ran them), waiting for their exit. */
+    /**
+     * Waits for the JVMs to exit, those still ending after their last pair
+     * and those started for pairs that never came (the caller failed before
+     * it ran them), and removes their folders.
+     */
     @Override
     public void close() {
         if (pool == null) return;
@@ -160,6 +167,23 @@ public final class PairPool implements AutoCloseable {
             pool.shutdownNow();
             Thread.currentThread().interrupt();
         }
+        endAll();
+    }
+
+    /** Waits for the JVMs told there is no more, together, and removes their folders. */
+    private void endAll() {
+        List<PairWorker> all;
+        synchronized (ending) {
+            all = new ArrayList<>(ending);
+            ending.clear();
+        }
+        all.parallelStream().forEach(w -> {
+            try {
+                w.close();
+            } catch (IOException e) {
+                // its folder goes with the tool's
+            }
+        });
     }
 
     /**
@@ -243,6 +267,12 @@ public final class PairPool implements AutoCloseable {
                         // the work directory goes with the tool in any case
                     }
                 }
+            }
+            // No more pairs: the JVM ends while the other lanes finish and the caller goes on.
+            if (worker != null) {
+                worker.end();
+                ending.add(worker);
+                worker = null;
             }
         } finally {
             if (worker != null) worker.close();
