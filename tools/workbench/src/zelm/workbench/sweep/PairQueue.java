@@ -14,9 +14,11 @@ public final class PairQueue implements PairPool.Source {
     private final PriorityQueue<PairPool.Pair> ready =
         new PriorityQueue<>(Comparator.comparingInt((PairPool.Pair p) -> -p.replay().ticks).thenComparingInt(PairPool.Pair::index));
     private boolean closed;
+    private boolean dropped;
 
-    /** Adds the pairs of a workload now ready. */
+    /** Adds the pairs of a workload now ready; none once the sweep has stopped. */
     public synchronized void add(List<PairPool.Pair> pairs) {
+        if (dropped) return;
         ready.addAll(pairs);
         notifyAll();
     }
@@ -24,7 +26,10 @@ public final class PairQueue implements PairPool.Source {
     /** No more pairs come; with DROP, those not yet taken are dropped as well (the sweep stops). */
     public synchronized void close(boolean drop) {
         closed = true;
-        if (drop) ready.clear();
+        if (drop) {
+            dropped = true;
+            ready.clear();
+        }
         notifyAll();
     }
 
