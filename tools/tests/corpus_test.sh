@@ -77,6 +77,21 @@ sh "$zelm" sweep "$corpus/idle-sdm845.scn" "$work/unlabelled.scn" --trigger-limi
     > /dev/null 2> "$work/unlabelled.err"
 [ $? = 2 ] && grep -q 'unlabelled.scn: has no label lines' "$work/unlabelled.err" && pass || fail "unlabelled: $(cat "$work/unlabelled.err")"
 
+# Replays begin while later workloads are still being prepared; a bad one
+# among them still stops the sweep with bad input and no outputs, and the
+# first bad one by name is the one reported, whichever was read first (the
+# larger files are prepared first).
+mkdir -p "$work/late-bad"
+cp "$corpus"/*.scn "$work/late-bad/"
+printf '%s\n' 'zelm-scenario 1' 'platform msm8998' 'phase a ticks=5' > "$work/late-bad/a-unlabelled.scn"
+{ printf '%s\n' 'zelm-scenario 1' 'platform msm8998'; i=0; while [ $i -lt 300 ]; do echo "phase p$i ticks=1"; i=$((i + 1)); done; } \
+    > "$work/late-bad/z-unlabelled.scn"
+sh "$zelm" sweep "$work/late-bad" --trigger-limit 1-6 --gpu-heavy-limit 3-7 --jobs 4 --out "$work/late-bad-out" \
+    > "$work/late-bad.out" 2> "$work/late-bad.err"
+[ $? = 2 ] && grep -q 'a-unlabelled.scn: has no label lines' "$work/late-bad.err" \
+    && ! grep -q 'z-unlabelled' "$work/late-bad.err" && [ ! -e "$work/late-bad-out/scores.csv" ] \
+    && [ ! -s "$work/late-bad.out" ] && pass || fail "a bad workload among replays: $(cat "$work/late-bad.err")"
+
 # The prepared form replays as the text trace does: the end-to-end scenarios
 # (actions, init manual, absent nodes, a host link, a reset inside a window),
 # labelled, swept as a corpus, report what each one's own sweep reports.

@@ -1,6 +1,7 @@
 package zelm.workbench.cli;
 
 import java.io.IOException;
+import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.Comparator;
@@ -19,6 +20,7 @@ import zelm.workbench.sweep.Corpus;
 import zelm.workbench.sweep.HeatMap;
 import zelm.workbench.sweep.OutputWarmUp;
 import zelm.workbench.sweep.PairPool;
+import zelm.workbench.sweep.PairQueue;
 import zelm.workbench.sweep.Score;
 import zelm.workbench.sweep.ScoreTables;
 import zelm.workbench.sweep.ScoresJson;
@@ -55,15 +57,33 @@ final class CorpusSweepCommand extends Command {
         int jobs = sweep.jobs.jobs(Math.max(names.size(), pairs));
         // Taken before any work, so that no second run starts into it meanwhile.
         try (OutputDir outDir = sweep.outName != null ? OutputDir.take(sweep.outName, OUTPUTS) : null;
-             WorkDir work = new WorkDir()) {
+             WorkDir work = new WorkDir();
+             PairPool pool = new PairPool(library, work.dir, jobs, sweep.pairsPerJvm.pairs())) {
             if (outDir != null) OutputWarmUp.start(Limits.defaults(d));
             long started = System.nanoTime();
-            List<Corpus.Workload> workloads = prepareAll(d, names, work.dir, jobs);
-            for (Corpus.Workload w : workloads) w.replay.tickDeadlineMs = deadline;
-            double prepSeconds = (System.nanoTime() - started) / 1e9;
+            // The replaying JVMs start while the corpus is read and prepared, and each
+            // workload's pairs are replayed as soon as it is ready.
+            pool.start();
             Replay.Result[][] results = new Replay.Result[names.size()][grid.size()];
             String[][] failures = new String[names.size()][grid.size()];
-            runAll(workloads, grid, library, work.dir, jobs, sweep.pairsPerJvm.pairs(), results, failures);
+            PairQueue queue = new PairQueue();
+            List<Corpus.Workload> workloads;
+            double prepSeconds;
+            try {
+                beginAll(grid, pool, queue, pairs, results, failures);
+                workloads = prepareAll(d, names, work.dir, jobs, (i, w) -> {
+                    w.replay.tickDeadlineMs = deadline;
+                    List<PairPool.Pair> ps = new ArrayList<>();
+                    for (int s = 0; s < grid.size(); s++) ps.add(new PairPool.Pair(i * grid.size() + s, w.replay, grid.get(s)));
+                    queue.add(ps);
+                });
+                prepSeconds = (System.nanoTime() - started) / 1e9;
+                queue.close(false);
+                pool.await();
+            } finally {
+                queue.close(true);
+                endProgress();
+            }
             double seconds = (System.nanoTime() - started) / 1e9;
 
             String how = pairs + " replays, " + jobs + " in parallel, " + String.format("%.1f s", seconds)
@@ -138,18 +158,43 @@ final class CorpusSweepCommand extends Command {
         return failed == 0 ? OK : FAILED;
     }
 
+    /** Told of each workload as it is ready, with its index among the names. */
+    interface Prepared {
+        void workload(int index, Corpus.Workload w);
+    }
+
     /** Reads, checks and prepares every workload once, in parallel; the first bad one (in order) stops the sweep. */
     List<Corpus.Workload> prepareAll(Description d, List<String> names, Path work, int jobs) throws Exception {
+        return prepareAll(d, names, work, jobs, (i, w) -> {});
+    }
+
+    /**
+     * As above, telling READY of each workload as soon as it is prepared; the
+     * largest files are begun first, for they are the longest to replay.
+     */
+    List<Corpus.Workload> prepareAll(Description d, List<String> names, Path work, int jobs, Prepared ready)
+            throws Exception {
         ExecutorService pool = Executors.newFixedThreadPool(Math.min(jobs, names.size()));
         try {
-            List<Future<Corpus.Workload>> futures = new ArrayList<>();
-            List<List<String>> warnings = new ArrayList<>();
+            List<Integer> bySize = new ArrayList<>();
+            long[] size = new long[names.size()];
             for (int i = 0; i < names.size(); i++) {
+                bySize.add(i);
+                size[i] = sizeOf(names.get(i));
+            }
+            bySize.sort(Comparator.comparingLong((Integer i) -> -size[i]));
+            List<Future<Corpus.Workload>> futures = new ArrayList<>(java.util.Collections.nCopies(names.size(), null));
+            List<List<String>> warnings = new ArrayList<>();
+            for (int i = 0; i < names.size(); i++) warnings.add(new ArrayList<>());
+            for (int i : bySize) {
                 String name = names.get(i);
                 Path dir = work.resolve("in-" + i);
-                List<String> w = new ArrayList<>();
-                warnings.add(w);
-                futures.add(pool.submit(() -> Corpus.prepare(d, name, dir, w)));
+                List<String> w = warnings.get(i);
+                futures.set(i, pool.submit(() -> {
+                    Corpus.Workload wl = Corpus.prepare(d, name, dir, w);
+                    ready.workload(i, wl);
+                    return wl;
+                }));
             }
             List<Corpus.Workload> out = new ArrayList<>();
             for (int i = 0; i < futures.size(); i++) {
@@ -159,7 +204,7 @@ final class CorpusSweepCommand extends Command {
                     if (e.getCause() instanceof Exception x) throw x;
                     throw e;
                 } finally {
-                    for (String s : warnings.get(i)) err.println(s);
+                    for (String s : warnings.get(i)) warn(s);
                 }
             }
             return out;
@@ -168,35 +213,41 @@ final class CorpusSweepCommand extends Command {
         }
     }
 
-    /** Every pair on the pool, longest workloads first; a failed pair is recorded and the others go on. */
-    private void runAll(List<Corpus.Workload> workloads, List<Limits> grid, String library, Path work, int jobs,
-                        int pairsPerJvm, Replay.Result[][] results, String[][] failures)
-            throws InterruptedException, IOException {
-        List<PairPool.Pair> order = new ArrayList<>();
-        for (int w = 0; w < workloads.size(); w++) {
-            for (int s = 0; s < grid.size(); s++) {
-                order.add(new PairPool.Pair(w * grid.size() + s, workloads.get(w).replay, grid.get(s)));
-            }
+    /** The size of the file NAME, a cheap guess at its length before it is read; 0 where it has none. */
+    private static long sizeOf(String name) {
+        try {
+            return Files.size(Path.of(name));
+        } catch (IOException | RuntimeException e) {
+            return 0;
         }
-        order.sort(Comparator.comparingInt((PairPool.Pair p) -> -p.replay().ticks));
-        int total = order.size();
+    }
+
+    /**
+     * Begins replaying the pairs of QUEUE on the pool, longest first among those ready; a failed pair is
+     * recorded and the others go on.
+     */
+    private void beginAll(List<Limits> grid, PairPool pool, PairQueue queue, int total, Replay.Result[][] results,
+                          String[][] failures)
+            throws IOException {
         AtomicInteger done = new AtomicInteger();
         AtomicInteger failedCount = new AtomicInteger();
         long started = System.nanoTime();
-        try {
-            new PairPool(library, work, jobs, pairsPerJvm).run(order, (p, res, failure) -> {
-                int w = p.index() / grid.size();
-                int s = p.index() % grid.size();
-                results[w][s] = res;
-                failures[w][s] = failure;
-                boolean interrupted = "interrupted".equals(failure) && Shutdown.ending();
-                int f = failure != null && !interrupted ? failedCount.incrementAndGet() : failedCount.get();
-                int d = done.incrementAndGet();
-                if (progress) progress(d, total, f, started);
-            });
-        } finally {
-            endProgress();
-        }
+        pool.begin(queue, (p, res, failure) -> {
+            int w = p.index() / grid.size();
+            int s = p.index() % grid.size();
+            results[w][s] = res;
+            failures[w][s] = failure;
+            boolean interrupted = "interrupted".equals(failure) && Shutdown.ending();
+            int f = failure != null && !interrupted ? failedCount.incrementAndGet() : failedCount.get();
+            int d = done.incrementAndGet();
+            if (progress) progress(d, total, f, started);
+        });
+    }
+
+    /** A warning, on a line of its own even while the progress line is shown (the replays begin meanwhile). */
+    private synchronized void warn(String s) {
+        endProgress();
+        err.println(s);
     }
 
     private synchronized void progress(int done, int total, int failed, long started) {

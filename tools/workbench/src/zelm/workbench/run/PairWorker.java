@@ -35,6 +35,7 @@ public final class PairWorker implements AutoCloseable {
     private final int maxPairs;
     private int sent;
     private boolean dead;
+    private boolean ended;
 
     private PairWorker(Worker worker, String library, Heartbeat heartbeat, Path dir, Path log, int maxPairs) {
         this.worker = worker;
@@ -144,13 +145,28 @@ public final class PairWorker implements AutoCloseable {
         }
     }
 
+    /**
+     * Tells the worker there is no more, without waiting for its exit, so
+     * that it ends while the caller goes on; {@link #close} waits for it.
+     */
+    public void end() {
+        if (ended || dead || !worker.alive()) return;
+        ended = true;
+        try {
+            worker.send(ManyPairWorker.END);
+        } catch (IOException e) {
+            // gone already: close finds it so
+        }
+    }
+
     /** Tells the worker there is no more, waits for its exit (a class archive is written then), removes its folder. */
     @Override
     public void close() throws IOException {
         try {
             if (!dead && worker.alive()) {
                 try {
-                    worker.send(ManyPairWorker.END);
+                    if (!ended) worker.send(ManyPairWorker.END);
+                    ended = true;
                     worker.waitFor(TimeUnit.SECONDS.toMillis(30));
                 } catch (IOException | InterruptedException e) {
                     if (e instanceof InterruptedException) Thread.currentThread().interrupt();

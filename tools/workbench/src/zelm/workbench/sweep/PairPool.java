@@ -5,10 +5,12 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
+import java.util.concurrent.CompletableFuture;
 import java.util.concurrent.ExecutionException;
 import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
 import java.util.concurrent.Future;
+import java.util.concurrent.TimeUnit;
 import java.util.concurrent.atomic.AtomicBoolean;
 import java.util.concurrent.atomic.AtomicInteger;
 
@@ -27,7 +29,7 @@ import zelm.workbench.trace.Limits;
  * each pair has a JVM of its own. A pair that fails is recorded and the
  * others go on; a JVM that dies with its pair is replaced.
  */
-public final class PairPool {
+public final class PairPool implements AutoCloseable {
     /** One pair: its index, what it replays and with which setting. */
     public record Pair(int index, Replay replay, Limits param) {}
 
@@ -37,6 +39,12 @@ public final class PairPool {
      */
     public interface Done {
         void pair(Pair p, Replay.Result res, String failure) throws IOException, InterruptedException;
+    }
+
+    /** The pairs to replay, as they become known. */
+    public interface Source {
+        /** The next pair to replay, waiting for it if need be; null when there are no more. */
+        Pair next() throws InterruptedException;
     }
 
     /**
@@ -59,6 +67,14 @@ public final class PairPool {
     private final AtomicBoolean archiving = new AtomicBoolean();
     private final AtomicBoolean archived = new AtomicBoolean();
     private final AtomicInteger started = new AtomicInteger();
+    // The pairs and whom to tell, handed to the lanes once known.
+    private final CompletableFuture<Plan> plan = new CompletableFuture<>();
+    private final List<Future<?>> lanes = new ArrayList<>();
+    // JVMs told there is no more, still ending: the pool's close waits for them.
+    private final List<PairWorker> ending = java.util.Collections.synchronizedList(new ArrayList<>());
+    private ExecutorService pool;
+
+    private record Plan(Source source, Done done) {}
 
     /** A pool of JOBS JVMs for LIBRARY, each replaying up to PAIRS_PER_JVM pairs, working under WORK. */
     public PairPool(String library, Path work, int jobs, int pairsPerJvm) {
@@ -79,22 +95,48 @@ public final class PairPool {
         return (int) Math.max(1, Math.min(wanted, room));
     }
 
-    /** Replays every pair of ORDER, telling DONE of each. */
-    public void run(List<Pair> order, Done done) throws InterruptedException, IOException {
+    /**
+     * Starts the pool's JVMs now, before the pairs are known, so that their
+     * start and class loading overlap whatever the caller does meanwhile (a
+     * corpus read and prepared); {@link #begin} or {@link #run} hands them
+     * the pairs. Without it, those start them themselves. The caller closes
+     * the pool.
+     */
+    public synchronized void start() throws IOException {
+        if (pool != null) return;
         if (pairsPerJvm > 1) {
             pairsPerJvm = pairsWithRoom(pairsPerJvm, Files.size(Path.of(library)), Space.available(work), jobs);
         }
+        pool = Executors.newFixedThreadPool(jobs);
+        for (int i = 0; i < jobs; i++) {
+            lanes.add(pool.submit(() -> {
+                lane();
+                return null;
+            }));
+        }
+    }
+
+    /** Replays every pair of ORDER, in order, telling DONE of each. */
+    public void run(List<Pair> order, Done done) throws InterruptedException, IOException {
         AtomicInteger next = new AtomicInteger();
-        ExecutorService pool = Executors.newFixedThreadPool(jobs);
+        begin(() -> {
+            int i = next.getAndIncrement();
+            return i < order.size() ? order.get(i) : null;
+        }, done);
+        await();
+        endAll();
+    }
+
+    /** Begins replaying the pairs of SOURCE, telling DONE of each; {@link #await} waits for the last. */
+    public void begin(Source source, Done done) throws IOException {
+        start();
+        plan.complete(new Plan(source, done));
+    }
+
+    /** Waits until the source has no more pairs and every pair taken has been replayed. */
+    public void await() throws InterruptedException, IOException {
         try {
-            List<Future<?>> futures = new ArrayList<>();
-            for (int i = 0; i < jobs; i++) {
-                futures.add(pool.submit(() -> {
-                    lane(order, next, done);
-                    return null;
-                }));
-            }
-            for (Future<?> f : futures) {
+            for (Future<?> f : lanes) {
                 try {
                     f.get();
                 } catch (ExecutionException e) {
@@ -109,14 +151,71 @@ public final class PairPool {
         }
     }
 
-    /** One lane of the pool: takes the next pair until there is none, through a JVM it keeps while it can. */
-    private void lane(List<Pair> order, AtomicInteger next, Done done) throws IOException, InterruptedException {
+    /**
+     * Waits for the JVMs to exit, those still ending after their last pair
+     * and those started for pairs that never came (the caller failed before
+     * it ran them), and removes their folders.
+     */
+    @Override
+    public void close() {
+        if (pool == null) return;
+        plan.complete(new Plan(() -> null, (p, res, failure) -> {}));
+        pool.shutdown();
+        try {
+            if (!pool.awaitTermination(1, TimeUnit.MINUTES)) pool.shutdownNow();
+        } catch (InterruptedException e) {
+            pool.shutdownNow();
+            Thread.currentThread().interrupt();
+        }
+        endAll();
+    }
+
+    /** Waits for the JVMs told there is no more, together, and removes their folders. */
+    private void endAll() {
+        List<PairWorker> all;
+        synchronized (ending) {
+            all = new ArrayList<>(ending);
+            ending.clear();
+        }
+        all.parallelStream().forEach(w -> {
+            try {
+                w.close();
+            } catch (IOException e) {
+                // its folder goes with the tool's
+            }
+        });
+    }
+
+    /**
+     * One lane of the pool: starts its JVM at once, then takes the next pair
+     * until there is none, through a JVM it keeps while it can.
+     */
+    private void lane() throws IOException, InterruptedException {
         PairWorker worker = null;
         boolean archiver = false;  // the worker is the one that writes the archive
+        IOException startFailure = null;  // the first pair's failure: its JVM did not start
         try {
-            int i;
-            while ((i = next.getAndIncrement()) < order.size()) {
-                Pair p = order.get(i);
+            if (pairsPerJvm > 1) {
+                List<String> flags = flags();
+                archiver = writesArchive(flags);
+                try {
+                    worker = startWorker(flags, archiver);
+                } catch (IOException e) {
+                    startFailure = e;
+                    archiver = false;
+                }
+            }
+            Source source;
+            Done done;
+            try {
+                Plan pl = plan.get();
+                source = pl.source();
+                done = pl.done();
+            } catch (ExecutionException e) {
+                throw new IllegalStateException(e.getCause());
+            }
+            Pair p;
+            while ((p = source.next()) != null) {
                 Path dir = work.resolve("run-" + p.index());
                 Replay.Result res = null;
                 String failure;
@@ -133,11 +232,15 @@ public final class PairPool {
                                 if (archiver) archiveDone();
                                 archiver = false;
                             }
+                            if (startFailure != null) {
+                                IOException e = startFailure;
+                                startFailure = null;
+                                throw e;
+                            }
                             if (worker == null) {
                                 List<String> flags = flags();
                                 archiver = writesArchive(flags);
-                                worker = PairWorker.start(library, work.resolve("jvm-" + started.getAndIncrement()),
-                                                          flags, archiver ? 1 : pairsPerJvm);
+                                worker = startWorker(flags, archiver);
                             }
                             res = worker.replay(p.replay(), p.param(), dir);
                         }
@@ -165,9 +268,20 @@ public final class PairPool {
                     }
                 }
             }
+            // No more pairs: the JVM ends while the other lanes finish and the caller goes on.
+            if (worker != null) {
+                worker.end();
+                ending.add(worker);
+                worker = null;
+            }
         } finally {
             if (worker != null) worker.close();
         }
+    }
+
+    private PairWorker startWorker(List<String> flags, boolean archiver) throws IOException {
+        return PairWorker.start(library, work.resolve("jvm-" + started.getAndIncrement()), flags,
+                                archiver ? 1 : pairsPerJvm);
     }
 
     /** The flags of the next JVM: the archive written by the first, mapped by those after it has ended. */
