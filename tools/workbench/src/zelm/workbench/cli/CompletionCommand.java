@@ -5,9 +5,8 @@ import java.util.List;
 
 import picocli.AutoComplete;
 import picocli.CommandLine;
-import picocli.CommandLine.Model.CommandSpec;
 import picocli.CommandLine.Parameters;
-import picocli.CommandLine.Spec;
+import picocli.CommandLine.ParentCommand;
 
 import static zelm.workbench.cli.Status.OK;
 
@@ -22,13 +21,13 @@ final class CompletionCommand extends Command {
     @Parameters(hidden = true)
     List<String> operands = new ArrayList<>();
 
-    @Spec
-    CommandSpec self;
+    @ParentCommand
+    Workbench tool;
 
     @Override
     int run() throws Usage {
         if (!operands.isEmpty()) throw new Usage("completion takes no operands");
-        out.print(AutoComplete.bash("zelm", self.root().commandLine()));
+        out.print(AutoComplete.bash("zelm", tool.line));
         return OK;
     }
 }

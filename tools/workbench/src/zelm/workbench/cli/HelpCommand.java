@@ -4,9 +4,8 @@ import java.util.ArrayList;
 import java.util.List;
 
 import picocli.CommandLine;
-import picocli.CommandLine.Model.CommandSpec;
 import picocli.CommandLine.Parameters;
-import picocli.CommandLine.Spec;
+import picocli.CommandLine.ParentCommand;
 
 import static zelm.workbench.cli.Status.OK;
 
@@ -18,12 +17,12 @@ final class HelpCommand extends Command {
     @Parameters(paramLabel = "COMMAND", hidden = true)
     List<String> operands = new ArrayList<>();
 
-    @Spec
-    CommandSpec self;
+    @ParentCommand
+    Workbench tool;
 
     @Override
     int run() throws Exception {
-        CommandLine root = self.root().commandLine();
+        CommandLine root = tool.line;
         if (operands.isEmpty()) {
             out.print(root.getUsageMessage());
             return OK;

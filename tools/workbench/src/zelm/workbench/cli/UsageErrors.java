@@ -56,7 +56,7 @@ final class UsageErrors implements IParameterExceptionHandler {
         return e.getMessage();
     }
 
-    private static String name(ArgSpec spec) {
-        return spec instanceof OptionSpec o ? o.longestName() : spec.paramLabel();
+    private static String name(ArgSpec arg) {
+        return arg instanceof OptionSpec o ? o.longestName() : arg.paramLabel();
     }
 }

@@ -35,6 +35,9 @@ public final class Workbench implements Callable<Integer> {
     @Option(names = {"--help", "-h"}, usageHelp = true, arity = "0", description = "this text")
     boolean help;
 
+    /** The tool's whole command line, for the commands that show it (help, completion). */
+    CommandLine line;
+
     @Option(names = "--version", versionHelp = true, arity = "0", description = "the tool's version")
     boolean version;
 
@@ -73,7 +76,9 @@ public final class Workbench implements Callable<Integer> {
 
     /** The command line with every command, its help in the tool's layout and its errors in the tool's words. */
     static CommandLine commandLine() {
-        CommandLine cl = new CommandLine(new Workbench());
+        Workbench tool = new Workbench();
+        CommandLine cl = new CommandLine(tool);
+        tool.line = cl;
         cl.setExpandAtFiles(false);  // an operand "@name" is a file's name, not a file of arguments
         cl.setColorScheme(CommandLine.Help.defaultColorScheme(CommandLine.Help.Ansi.OFF));
         cl.setUsageHelpWidth(120);
