@@ -110,14 +110,7 @@ inline size_t node_read(node_file* f, char* buf, size_t size) {
 // One positioned read of the node's first bytes (at most `size`, within the
 // cap): the bytes read, or -1 with errno set when it fails; ESPIPE is a node
 // that cannot seek (a FIFO). Does not move the cap.
-inline ssize_t node_read_head(node_file* f, char* buf, size_t size) {
-    if (f->fd < 0) {
-        errno = EBADF;
-        return -1;
-    }
-    const size_t want = size < f->left ? size : f->left;
-    return retry_on_eintr([&] { return pread_node_fd(f->fd, buf, want, 0); });
-}
+ssize_t node_read_head(node_file* file, char* buf, size_t size);
 
 inline void node_close(node_file* f) {
     if (f->fd >= 0) close_node_fd(f->fd);

@@ -7,8 +7,8 @@
 #include "sampling/node_reader.h"
 #include "sampling/node_scan.h"
 #include "sampling/parsers.h"
-#include "sampling/value_scans.h"
 #include "sampling/sampling.h"
+#include "sampling/value_scans.h"
 
 namespace android {
 

@@ -10,8 +10,8 @@ namespace android {
 
 namespace {
 
-// Flattened so that every reading's open, read and close is made from here,
-// as sampling/readings.h says why.
+// Flattened, so that every reading's open, read and close is made from here
+// (sampling/readings.h says why).
 [[gnu::flatten]] void tick() {
     tick_sample sample;  // active_cores 0, heavy_task_cpu 4, everything else 0
 

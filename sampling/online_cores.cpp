@@ -10,9 +10,9 @@
 #include "sampling/node_scan.h"
 #include "sampling/parsers.h"
 #include "sampling/readings.h"
-#include "sampling/value_scans.h"
-#include "sampling/schedstat_scan.h"
 #include "sampling/sampling.h"
+#include "sampling/schedstat_scan.h"
+#include "sampling/value_scans.h"
 
 namespace android {
 

@@ -43,7 +43,6 @@ int scan_exact(line_reader* reader, platform_kind kind, core_sample slots[4]);
 // the whole input again from its first byte, which that buffer still holds:
 // no byte is read twice from the node.
 
-
 inline bool is_space(char c) { return node_scan::is_space(static_cast<unsigned char>(c)); }
 inline bool is_ascii(char c) { return static_cast<unsigned char>(c) < 0x80; }
 
@@ -146,7 +145,7 @@ inline fast_field fast_counter(const char** p, const char* end, unsigned long lo
 // decided exactly as the piece form decides it; false, with nothing stored,
 // otherwise.
 inline bool fast_proc_stat(const char* data, size_t length, bool input_ends, platform_kind kind,
-                    core_sample slots[4], int* stored_out) {
+                           core_sample slots[4], int* stored_out) {
     const kind_record& rule = kind_of(kind);
     const char first_digit = static_cast<char>('0' + rule.first_slot_cpu);
     const char last_digit = static_cast<char>(first_digit + kSlots - 1);

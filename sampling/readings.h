@@ -9,23 +9,23 @@
 // calls between files, each returned into its caller cold after the kernel's
 // work (the processor's return predictions and caches no longer held it),
 // which on the fixture nodes cost about 100 ns a tick beyond the system
-// calls. Only what an unusual node needs (a node longer than a page, a line
-// the common path leaves to the exact form, a failure's message) is out of
-// line.
+// calls. Out of line are only what an unusual node needs (a node longer
+// than a page, a line the common path leaves to the exact form, a failure's
+// message) and the online-CPU probe of the boards that probe, which is the
+// library's exported get_cpufreq_path and is called as such.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 
-#include "platform/cpufreq_probe.h"
 #include "platform/node_paths.h"
 #include "platform/platform_profile.h"
 #include "sampling/node_reader.h"
 #include "sampling/parsers.h"
 #include "sampling/proc_stat_scan.h"
 #include "sampling/schedstat_scan.h"
-#include "sampling/value_scans.h"
 #include "sampling/sampling.h"
+#include "sampling/value_scans.h"
 
 namespace android {
 
@@ -64,7 +64,7 @@ inline bool read_cpu_freq(uint64_t* freq) {
         // one initialisation guessed before any CPU went offline.
         // The probe may answer 8 or 9 from the online list; there is no such
         // row, so that counts as a failed probe: CPU 0.
-        int row = probe_cpufreq_row();  // get_cpufreq_path, inline
+        int row = get_cpufreq_path();
         if (row < 0 || row > 7) row = 0;
         static_assert(sizeof(g_profile.cpufreq_path) == sizeof(cpufreq_node_table[0]),
                       "a table row fills the path buffer");

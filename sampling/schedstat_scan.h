@@ -134,7 +134,7 @@ inline size_t skip_cpu_line(const char* data, size_t avail, platform_kind kind, 
     if (!node_scan::is_digit(static_cast<unsigned char>(second[0])) && second[0] != ' ') return 0;
 #endif
     const char* from = data + kTwoPieces;
-    // (A 'c' of a mask stops the jump at its line; scan_schedstat's search
+    // (A 'c' of a mask stops the jump at its line; count_cpus's search
     // for "cpu" takes the count on from there.)
     const char* c = static_cast<const char*>(memchr(from, 'c', avail - kTwoPieces));
     const char* line = c != nullptr ? c : data + avail;

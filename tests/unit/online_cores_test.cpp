@@ -22,8 +22,8 @@ namespace android {
 namespace {
 
 using namespace testing::nodes;
-// The fixture's own node paths, not the library's (sampling/readings.h
-// brings those in): the tests check that the library opens these.
+// The fixture's names for the node paths: sampling/readings.h brings the
+// library's constants of the same names into scope as well.
 using testing::nodes::kHeavyTaskNode;
 using testing::nodes::kSchedstat;
 
