@@ -29,6 +29,7 @@
 #include "os/node_file.h"
 #include "platform/platform_profile.h"
 #include "sampling/parsers.h"
+#include "sampling/readings.h"
 #include "sampling/sampling.h"
 #include "tests/support/kernel_nodes.h"
 

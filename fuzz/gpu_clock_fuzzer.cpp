@@ -8,6 +8,7 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/platform_profile.h"
 #include "sampling/parsers.h"
+#include "sampling/readings.h"
 #include "sampling/sampling.h"
 
 namespace {

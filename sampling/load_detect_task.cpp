@@ -3,13 +3,16 @@
 #include "detect/trace_counters.h"
 #include "os/zelm_trace.h"
 #include "platform/platform_profile.h"
+#include "sampling/readings.h"
 #include "sampling/sampling.h"
 
 namespace android {
 
 namespace {
 
-void tick() {
+// Flattened, so that every reading's open, read and close is made from here
+// (sampling/readings.h says why).
+[[gnu::flatten]] void tick() {
     tick_sample sample;  // active_cores 0, heavy_task_cpu 4, everything else 0
 
     // Any of the three leading readings can end the tick. An ended tick moves

@@ -14,6 +14,7 @@
 #include "sampling/library_state.h"
 #include "sampling/node_reader.h"
 #include "sampling/parsers.h"
+#include "sampling/readings.h"
 #include "sampling/sampling.h"
 #include "tests/support/kernel_nodes.h"
 

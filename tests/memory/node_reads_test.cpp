@@ -18,6 +18,7 @@
 #include "platform/platform_profile.h"
 #include "sampling/library_state.h"
 #include "sampling/node_reader.h"
+#include "sampling/readings.h"
 #include "sampling/sampling.h"
 
 namespace android {

@@ -10,6 +10,7 @@
 
 #include "detect/detector_state.h"
 #include "platform/platform_profile.h"
+#include "sampling/readings.h"
 #include "sampling/sampling.h"
 #include "tests/support/fixture_root.h"
 #include "tests/support/kernel_nodes.h"
@@ -19,6 +20,11 @@ namespace android {
 namespace {
 
 using namespace testing::nodes;
+// The fixture's names for the node paths: sampling/readings.h brings the
+// library's constants of the same names into scope as well.
+using testing::nodes::kHeavyTaskNode;
+using testing::nodes::kKernelMaxNode;
+using testing::nodes::kOnlineNode;
 
 using testing::reset_library_state;
 using testing::shared_root;

@@ -12,6 +12,7 @@
 #include "platform/platform_profile.h"
 #include "sampling/node_reader.h"
 #include "sampling/parsers.h"
+#include "sampling/readings.h"
 #include "sampling/sampling.h"
 #include "tests/support/fixture_root.h"
 #include "tests/support/kernel_nodes.h"
@@ -21,6 +22,10 @@ namespace android {
 namespace {
 
 using namespace testing::nodes;
+// The fixture's names for the node paths: sampling/readings.h brings the
+// library's constants of the same names into scope as well.
+using testing::nodes::kHeavyTaskNode;
+using testing::nodes::kSchedstat;
 
 using std::string_literals::operator""s;
 using testing::reset_library_state;

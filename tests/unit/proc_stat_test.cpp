@@ -11,6 +11,7 @@
 #include "os/node_file.h"
 #include "platform/platform_profile.h"
 #include "sampling/parsers.h"
+#include "sampling/readings.h"
 #include "sampling/sampling.h"
 #include "tests/support/fixture_root.h"
 #include "tests/support/kernel_nodes.h"
@@ -20,6 +21,9 @@ namespace android {
 namespace {
 
 using namespace testing::nodes;
+// The fixture's names for the node paths: sampling/readings.h brings the
+// library's constants of the same names into scope as well.
+using testing::nodes::kProcStat;
 
 using std::string_literals::operator""s;
 using testing::reset_library_state;

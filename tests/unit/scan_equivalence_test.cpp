@@ -18,6 +18,7 @@
 #include "sampling/node_reader.h"
 #include "sampling/node_scan.h"
 #include "sampling/parsers.h"
+#include "sampling/readings.h"
 #include "sampling/sampling.h"
 #include "tests/support/fixture_root.h"
 
