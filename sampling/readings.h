@@ -6,10 +6,10 @@
 // The readings and their scans are inline, and the tick is flattened
 // (sampling/load_detect_task.cpp), so that the tick's node reads run in one
 // function, as a bare open, read and close of the same nodes does. Made as
-// calls between files, each returned into its caller cold after the kernel's
-// work (the processor's return predictions and caches no longer held it),
-// which on the fixture nodes cost about 100 ns a tick beyond the system
-// calls. Out of line are only what an unusual node needs (a node longer
+// calls between files, every return after the kernel's work came back cold
+// (the processor's return predictions and caches no longer held the
+// caller), which on the fixture nodes cost about 100 ns a tick beyond the
+// system calls. Out of line are only what an unusual node needs (a node longer
 // than a page, a line the common path leaves to the exact form, a failure's
 // message) and the online-CPU probe of the boards that probe, which is the
 // library's exported get_cpufreq_path and is called as such.
