@@ -79,6 +79,18 @@ damaged nohold.so "$(jq -c 'del(.decision.hold_at)' "$work/plain.json")"
 damaged noidle.so "$(jq -c '(.counters[] | select(.name == "zelm.gpu_conditions") | .bits) |= map(select(.name != "idle"))' \
     "$work/plain.json")"
 damaged bit70.so "$(jq -c '(.counters[] | select(.name == "zelm.cpu_conditions") | .bits[0].bit) = 70' "$work/plain.json")"
+# zelm.tick_end's steps: FILE JQ_FILTER applied to that counter's values.
+ends() {
+    damaged "$1" "$(jq -c "(.counters[] | select(.name == \"zelm.tick_end\") | .values) |= ($2)" "$work/plain.json")"
+}
+damaged novalues.so "$(jq -c 'del(.counters[] | select(.name == "zelm.tick_end") | .values)' "$work/plain.json")"
+ends emptyvalues.so '[]'
+ends nocomplete.so 'map(select(.value != 0))'
+ends renamedcomplete.so '.[0].name = "done"'
+ends swapped.so '[.[0], .[2], .[1]] + .[3:]'
+ends gap.so '.[:2] + .[3:]'
+ends noload.so '(.[] | select(.name == "gpu_load") | .name) = "gpu_busy"'
+ends textvalue.so '.[1].value = "1"'
 damaged empty.so ''
 printf '{"format": 1,\000"x": 1}' > "$work/nul.so.json"
 cp "$work/none.so" "$work/nul.so"
@@ -111,6 +123,14 @@ twice.so       the library's .zelm_describe section is damaged: counter zelm.gpu
 nohold.so      the library's .zelm_describe section is damaged: decision.hold_at is missing
 noidle.so      the library's .zelm_describe section is damaged: counter zelm.gpu_conditions has no bit idle
 bit70.so       the library's .zelm_describe section is damaged: counter zelm.cpu_conditions has a bit 70, outside 0-62
+novalues.so    the library's .zelm_describe section is damaged: counter zelm.tick_end has no values
+emptyvalues.so the library's .zelm_describe section is damaged: counter zelm.tick_end has no values
+nocomplete.so  the library's .zelm_describe section is damaged: counter zelm.tick_end has no value complete at 0
+renamedcomplete.so the library's .zelm_describe section is damaged: counter zelm.tick_end has no value complete at 0
+swapped.so     the library's .zelm_describe section is damaged: counter zelm.tick_end's values are not 0 to 4 in order: 2 at place 1
+gap.so         the library's .zelm_describe section is damaged: counter zelm.tick_end's values are not 0 to 3 in order: 3 at place 2
+noload.so      the library's .zelm_describe section is damaged: counter zelm.tick_end has no value gpu_load
+textvalue.so   the library's .zelm_describe section is damaged: a value of counter zelm.tick_end is not an integer
 empty.so       the library's .zelm_describe section is damaged: empty
 nul.so         the library's .zelm_describe section is damaged: a NUL byte at offset 13 of the JSON document
 cut.so         the ELF identification runs past the end of the file
