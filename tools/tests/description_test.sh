@@ -193,6 +193,13 @@ while read -r name; do
     grep -rnw --include='*.java' -F "$name" "$src" >> "$work/found"
 done < "$work/names"
 [ ! -s "$work/found" ] && pass || fail "board or chip names in the workbench's sources: $(head -5 "$work/found")"
+# Nor how a tick ends early: the steps' phrases are the library's (each
+# looked for without its first word, "ended", which the sources might add).
+jq -r '.counters[] | select(.name == "zelm.tick_end") | .values[] | select(.value != 0) | .meaning' \
+    "$work/plain.json" | cut -d ' ' -f 2- > "$work/steps"
+[ -s "$work/steps" ] && pass || fail "no steps of zelm.tick_end in the description"
+grep -rnF --include='*.java' -f "$work/steps" "$src" > "$work/found-steps"
+[ ! -s "$work/found-steps" ] && pass || fail "zelm.tick_end's steps in the workbench's sources: $(head -5 "$work/found-steps")"
 # The rule numbers as whole numbers (not a decimal's digits), but for the few that are none of the
 # library's rules (the synthetic device's own made-up counters, a font size).
 grep -rnE --include='*.java' '(^|[^.0-9A-Za-z_[])(270|360|98|96|49|25|9|50)([^.0-9A-Za-z_]|$)' "$src" \
