@@ -91,6 +91,7 @@ ends swapped.so '[.[0], .[2], .[1]] + .[3:]'
 ends gap.so '.[:2] + .[3:]'
 ends noload.so '(.[] | select(.name == "gpu_load") | .name) = "gpu_busy"'
 ends textvalue.so '.[1].value = "1"'
+ends twonames.so '.[4].name = "gpu_load"'
 damaged empty.so ''
 printf '{"format": 1,\000"x": 1}' > "$work/nul.so.json"
 cp "$work/none.so" "$work/nul.so"
@@ -131,6 +132,7 @@ swapped.so     the library's .zelm_describe section is damaged: counter zelm.tic
 gap.so         the library's .zelm_describe section is damaged: counter zelm.tick_end's values are not 0 to 3 in order: 3 at place 2
 noload.so      the library's .zelm_describe section is damaged: counter zelm.tick_end has no value gpu_load
 textvalue.so   the library's .zelm_describe section is damaged: a value of counter zelm.tick_end is not an integer
+twonames.so    the library's .zelm_describe section is damaged: counter zelm.tick_end names two values gpu_load
 empty.so       the library's .zelm_describe section is damaged: empty
 nul.so         the library's .zelm_describe section is damaged: a NUL byte at offset 13 of the JSON document
 cut.so         the ELF identification runs past the end of the file

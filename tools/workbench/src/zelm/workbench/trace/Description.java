@@ -217,11 +217,13 @@ public final class Description {
         if (first.value() != Counters.COMPLETE || !first.name().equals(Counters.END_COMPLETE)) {
             throw garbled(shown, where + " has no value " + Counters.END_COMPLETE + " at " + Counters.COMPLETE);
         }
+        Set<String> names = new LinkedHashSet<>();
         for (int i = 0; i < values.size(); i++) {
             if (values.get(i).value() != i) {
                 throw garbled(shown, where + "'s values are not 0 to " + (values.size() - 1) + " in order: "
                                      + values.get(i).value() + " at place " + i);
             }
+            if (!names.add(values.get(i).name())) throw garbled(shown, where + " names two values " + values.get(i).name());
         }
         for (String step : REQUIRED_END_STEPS) {
             if (values.stream().noneMatch(v -> v.name().equals(step))) throw garbled(shown, where + " has no value " + step);
