@@ -147,6 +147,20 @@ objcopy --add-section .zelm_describe="$work/padded.json" --set-section-flags .ze
 sh "$zelm" validate --lib "$work/padded.so" "$repo/scenarios/heavy-game.scn" > "$work/padded.out" 2>&1 \
     && pass || fail "a padded description: $(cat "$work/padded.out")"
 
+# How ticks ended is said in the library's own words: a library that words a
+# step otherwise is summarised so, with no change to the workbench.
+cp "$work/none.so" "$work/worded.so"
+jq -c '(.counters[] | select(.name == "zelm.tick_end") | .values[] | select(.name == "gpu_load") | .meaning)
+       = "ended where the load node gave nothing"' "$work/plain.json" > "$work/worded.json"
+objcopy --add-section .zelm_describe="$work/worded.json" --set-section-flags .zelm_describe=readonly,contents \
+    "$work/worded.so"
+printf 'zelm-scenario 1\nplatform msm8998\nphase a ticks=3 load=10\nphase b ticks=4 load=10 absent=gpu-load\n' \
+    > "$work/no-load.scn"
+sh "$zelm" replay "$work/no-load.scn" --lib "$work/worded.so" --no-plot --out "$work/worded" > "$work/worded.out" 2>&1 \
+    && grep -qxF '      4 ended where the load node gave nothing: ticks 4-7' "$work/worded/summary.txt" \
+    && ! grep -qF '333' "$work/worded/summary.txt" && pass \
+    || fail "a library's own words for a step: $(cat "$work/worded.out" "$work/worded/summary.txt")"
+
 # A corpus sweep marks the defaults the library's description gives, in the terminal, scores.csv
 # and scores.json, locally and collected from a shared folder alike.
 cp "$work/none.so" "$work/defaults.so"
