@@ -1,9 +1,8 @@
 // Every trace counter the library publishes, once: its name, unit, moment,
 // meaning and, for the condition counters, each bit; for zelm.tick_end, each
-// value. The publishing code
-// (trace_counters.cpp) names a counter by its id, and the library's
-// self-description is written from the same rows, so a counter added here
-// is published and described alike.
+// value. The publishing code (trace_counters.cpp) names a counter by its id,
+// and the library's self-description is written from the same rows, so a
+// counter added here is published and described alike.
 #pragma once
 
 #include <cstddef>
