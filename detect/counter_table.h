@@ -1,8 +1,8 @@
 // Every trace counter the library publishes, once: its name, unit, moment,
-// meaning and, for the condition counters, each bit. The publishing code
-// (trace_counters.cpp) names a counter by its id, and the library's
-// self-description is written from the same rows, so a counter added here
-// is published and described alike.
+// meaning and, for the condition counters, each bit; for zelm.tick_end, each
+// value. The publishing code (trace_counters.cpp) names a counter by its id,
+// and the library's self-description is written from the same rows, so a
+// counter added here is published and described alike.
 #pragma once
 
 #include <cstddef>
@@ -24,13 +24,35 @@ struct counter_bit {
     const char* meaning;
 };
 
+// One value of a counter whose values are steps, not amounts: the name a
+// reader finds it by, and a phrase that completes "the tick ...".
+struct counter_value {
+    int32_t value;
+    const char* name;
+    const char* meaning;
+};
+
 struct counter_info {
     const char* name;
     const char* unit;
     const char* meaning;
-    const counter_bit* bits;  // nullptr for a counter that is not a set of bits
+    const counter_bit* bits;      // nullptr for a counter that is not a set of bits
+    const counter_value* values;  // nullptr for a counter whose values are amounts
     counter_when when;
     uint8_t bit_count;
+    uint8_t value_count;
+};
+
+// Which step ended a tick; TICK_COMPLETE for a tick that reached the detector.
+// Published as zelm.tick_end. A step is never renumbered; one may be added
+// before TICK_END_COUNT.
+enum tick_end : int32_t {
+    TICK_COMPLETE = 0,
+    TICK_END_NO_PLATFORM = 1,  // no GPU clock node selected: nothing to read
+    TICK_END_GPU_CLOCK = 2,
+    TICK_END_GPU_LOAD = 3,
+    TICK_END_CPU_FREQ = 4,
+    TICK_END_COUNT,
 };
 
 // The condition counters' bits. A bit list may grow; a bit is never renumbered.
@@ -95,6 +117,33 @@ inline constexpr counter_bit eval[] = {
 
 }  // namespace counter_bits
 
+namespace counter_values {
+
+inline constexpr counter_value tick_end[] = {
+    {TICK_COMPLETE, "complete", "completed"},
+    {TICK_END_NO_PLATFORM, "no_platform",
+     "ended with no platform (no GPU clock node selected: before init, or an unknown board)"},
+    {TICK_END_GPU_CLOCK, "gpu_clock",
+     "ended at the GPU clock (node missing, unreadable, empty, or -1)"},
+    {TICK_END_GPU_LOAD, "gpu_load", "ended at the GPU load (node missing or empty, or 333)"},
+    {TICK_END_CPU_FREQ, "cpu_freq", "ended at the CPU frequency (node empty, or all bits set)"},
+};
+
+// Readers index a value's entry by the value itself.
+template <size_t N>
+constexpr bool numbered_from_zero(const counter_value (&values)[N]) {
+    for (size_t i = 0; i < N; ++i) {
+        if (values[i].value != static_cast<int32_t>(i)) return false;
+    }
+    return true;
+}
+
+static_assert(sizeof(tick_end) / sizeof(counter_value) == TICK_END_COUNT,
+              "one entry per step a tick ends at");
+static_assert(numbered_from_zero(tick_end), "the steps in order, each at its value");
+
+}  // namespace counter_values
+
 // In publication order: the constants, then a complete tick's counters, the
 // evaluation's among them, zelm.tick_end last.
 enum counter_id : uint8_t {
@@ -144,13 +193,19 @@ enum counter_id : uint8_t {
 
 constexpr counter_info plain_counter(const char* name, const char* unit, counter_when when,
                                      const char* meaning) noexcept {
-    return {name, unit, meaning, nullptr, when, 0};
+    return {name, unit, meaning, nullptr, nullptr, when, 0, 0};
 }
 
 template <size_t N>
 constexpr counter_info bits_counter(const char* name, counter_when when, const char* meaning,
                                     const counter_bit (&bits)[N]) noexcept {
-    return {name, "bits", meaning, bits, when, static_cast<uint8_t>(N)};
+    return {name, "bits", meaning, bits, nullptr, when, static_cast<uint8_t>(N), 0};
+}
+
+template <size_t N>
+constexpr counter_info values_counter(const char* name, counter_when when, const char* meaning,
+                                      const counter_value (&values)[N]) noexcept {
+    return {name, "-", meaning, nullptr, values, when, 0, static_cast<uint8_t>(N)};
 }
 
 // Indexed by counter_id.
@@ -239,12 +294,14 @@ inline constexpr counter_info counter_table[] = {
     plain_counter("zelm.test_extra", "ticks", WHEN_COMPLETE,
                   "a counter of the test build only: the complete ticks it has seen"),
 #endif
-    plain_counter("zelm.tick_end", "-", WHEN_EVERY,
-                  "0: the tick completed; else the step that ended it (1 no platform, 2 the GPU "
-                  "clock, 3 the GPU load, 4 the CPU frequency)"),
+    values_counter("zelm.tick_end", WHEN_EVERY,
+                   "0 when the tick completed, else the step that ended it (its values)",
+                   counter_values::tick_end),
 };
 static_assert(sizeof(counter_table) / sizeof(counter_info) == COUNTER_COUNT,
               "one row per counter id");
+static_assert(counter_table[COUNTER_TICK_END].values == counter_values::tick_end,
+              "zelm.tick_end takes the values of enum tick_end");
 
 constexpr const char* counter_name(counter_id id) noexcept { return counter_table[id].name; }
 

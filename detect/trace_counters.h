@@ -8,18 +8,10 @@
 
 #include <cstdint>
 
+#include "detect/counter_table.h"
 #include "detect/tick_sample.h"
 
 namespace android {
-
-// Which step ended a tick; TICK_COMPLETE for a tick that reached the detector.
-enum tick_end : int32_t {
-    TICK_COMPLETE = 0,
-    TICK_END_NO_PLATFORM = 1,  // no GPU clock node selected: nothing to read
-    TICK_END_GPU_CLOCK = 2,
-    TICK_END_GPU_LOAD = 3,
-    TICK_END_CPU_FREQ = 4,
-};
 
 // What the decision compared, kept by the decision itself only where a
 // report is about to run managed code that may reset the detector or change

@@ -359,6 +359,23 @@ constexpr void write_counter(json_out& o, const counter_info& c) {
         o.put('}');
     }
     o.put(']');
+    o.key(&f, "values");
+    o.put('[');
+    g = true;
+    for (size_t i = 0; i < c.value_count; ++i) {
+        const counter_value& v = c.values[i];
+        o.item(&g);
+        bool h = true;
+        o.put('{');
+        o.key(&h, "value");
+        o.num(v.value);
+        o.key(&h, "name");
+        o.str(v.name);
+        o.key(&h, "meaning");
+        o.str(v.meaning);
+        o.put('}');
+    }
+    o.put(']');
     o.put('}');
 }
 

@@ -3,7 +3,7 @@
 # counter named in the document is one the library has and every one it has
 # is named there; each condition counter has its own table, under a heading
 # with its name, with one row per bit ("| N | `name` | ..."), the library's
-# bits exactly.
+# bits exactly; and so has zelm.tick_end, one row per value.
 #
 #   sh check_counter_doc.sh LIBRARY DOC
 set -u
@@ -23,7 +23,8 @@ comm -13 "$work/lib_names" "$work/doc_names" > "$work/unknown"
 [ -s "$work/undocumented" ] && fail "counters the document does not name: $(tr '\n' ' ' < "$work/undocumented")"
 [ -s "$work/unknown" ] && fail "counters the document names that the library lacks: $(tr '\n' ' ' < "$work/unknown")"
 
-jq -r '.counters[] | .name as $n | .bits[] | "\($n) \(.bit) \(.name)"' "$work/json" > "$work/lib_bits"
+jq -r '.counters[] | .name as $n | (.bits[] | "\($n) \(.bit) \(.name)"), (.values[] | "\($n) \(.value) \(.name)")' \
+    "$work/json" > "$work/lib_bits"
 awk '
     /^#+ / { cur = ""; if (match($0, /`zelm\.[a-z0-9_]+`/)) cur = substr($0, RSTART + 1, RLENGTH - 2); next }
     cur != "" && /^\| *[0-9]+ *\| *`[a-z_]+`/ {
@@ -33,8 +34,8 @@ awk '
         match(line, /`[a-z_]+`/)
         print cur, n, substr(line, RSTART + 1, RLENGTH - 2)
     }' "$doc" > "$work/doc_bits"
-diff -u "$work/lib_bits" "$work/doc_bits" > "$work/diff" || fail "the bits documented differ from the library's (- library, + document):
+diff -u "$work/lib_bits" "$work/doc_bits" > "$work/diff" || fail "the bits and values documented differ from the library's (- library, + document):
 $(cat "$work/diff")"
 
-[ "$failed" = 0 ] && echo "trace-counters.md: $(wc -l < "$work/lib_names") counters and $(wc -l < "$work/lib_bits") bits, as the library describes them"
+[ "$failed" = 0 ] && echo "trace-counters.md: $(wc -l < "$work/lib_names") counters and $(wc -l < "$work/lib_bits") bits and values, as the library describes them"
 exit "$failed"

@@ -81,6 +81,10 @@ int main() {
         for (size_t i = 0; i < c.bit_count; ++i) {
             std::printf("bit %s %d %s\n", c.name, c.bits[i].bit, c.bits[i].name);
         }
+        for (size_t i = 0; i < c.value_count; ++i) {
+            std::printf("value %s %d %s %s\n", c.name, c.values[i].value, c.values[i].name,
+                        c.values[i].meaning);
+        }
     }
     return 0;
 }

@@ -79,6 +79,19 @@ damaged nohold.so "$(jq -c 'del(.decision.hold_at)' "$work/plain.json")"
 damaged noidle.so "$(jq -c '(.counters[] | select(.name == "zelm.gpu_conditions") | .bits) |= map(select(.name != "idle"))' \
     "$work/plain.json")"
 damaged bit70.so "$(jq -c '(.counters[] | select(.name == "zelm.cpu_conditions") | .bits[0].bit) = 70' "$work/plain.json")"
+# zelm.tick_end's steps: FILE JQ_FILTER applied to that counter's values.
+ends() {
+    damaged "$1" "$(jq -c "(.counters[] | select(.name == \"zelm.tick_end\") | .values) |= ($2)" "$work/plain.json")"
+}
+damaged novalues.so "$(jq -c 'del(.counters[] | select(.name == "zelm.tick_end") | .values)' "$work/plain.json")"
+ends emptyvalues.so '[]'
+ends nocomplete.so 'map(select(.value != 0))'
+ends renamedcomplete.so '.[0].name = "done"'
+ends swapped.so '[.[0], .[2], .[1]] + .[3:]'
+ends gap.so '.[:2] + .[3:]'
+ends noload.so '(.[] | select(.name == "gpu_load") | .name) = "gpu_busy"'
+ends textvalue.so '.[1].value = "1"'
+ends twonames.so '.[4].name = "gpu_load"'
 damaged empty.so ''
 printf '{"format": 1,\000"x": 1}' > "$work/nul.so.json"
 cp "$work/none.so" "$work/nul.so"
@@ -111,6 +124,15 @@ twice.so       the library's .zelm_describe section is damaged: counter zelm.gpu
 nohold.so      the library's .zelm_describe section is damaged: decision.hold_at is missing
 noidle.so      the library's .zelm_describe section is damaged: counter zelm.gpu_conditions has no bit idle
 bit70.so       the library's .zelm_describe section is damaged: counter zelm.cpu_conditions has a bit 70, outside 0-62
+novalues.so    the library's .zelm_describe section is damaged: counter zelm.tick_end has no values
+emptyvalues.so the library's .zelm_describe section is damaged: counter zelm.tick_end has no values
+nocomplete.so  the library's .zelm_describe section is damaged: counter zelm.tick_end has no value complete at 0
+renamedcomplete.so the library's .zelm_describe section is damaged: counter zelm.tick_end has no value complete at 0
+swapped.so     the library's .zelm_describe section is damaged: counter zelm.tick_end's values are not 0 to 4 in order: 2 at place 1
+gap.so         the library's .zelm_describe section is damaged: counter zelm.tick_end's values are not 0 to 3 in order: 3 at place 2
+noload.so      the library's .zelm_describe section is damaged: counter zelm.tick_end has no value gpu_load
+textvalue.so   the library's .zelm_describe section is damaged: a value of counter zelm.tick_end is not an integer
+twonames.so    the library's .zelm_describe section is damaged: counter zelm.tick_end names two values gpu_load
 empty.so       the library's .zelm_describe section is damaged: empty
 nul.so         the library's .zelm_describe section is damaged: a NUL byte at offset 13 of the JSON document
 cut.so         the ELF identification runs past the end of the file
@@ -124,6 +146,20 @@ objcopy --add-section .zelm_describe="$work/padded.json" --set-section-flags .ze
     "$work/padded.so"
 sh "$zelm" validate --lib "$work/padded.so" "$repo/scenarios/heavy-game.scn" > "$work/padded.out" 2>&1 \
     && pass || fail "a padded description: $(cat "$work/padded.out")"
+
+# How ticks ended is said in the library's own words: a library that words a
+# step otherwise is summarised so, with no change to the workbench.
+cp "$work/none.so" "$work/worded.so"
+jq -c '(.counters[] | select(.name == "zelm.tick_end") | .values[] | select(.name == "gpu_load") | .meaning)
+       = "ended where the load node gave nothing"' "$work/plain.json" > "$work/worded.json"
+objcopy --add-section .zelm_describe="$work/worded.json" --set-section-flags .zelm_describe=readonly,contents \
+    "$work/worded.so"
+printf 'zelm-scenario 1\nplatform msm8998\nphase a ticks=3 load=10\nphase b ticks=4 load=10 absent=gpu-load\n' \
+    > "$work/no-load.scn"
+sh "$zelm" replay "$work/no-load.scn" --lib "$work/worded.so" --no-plot --out "$work/worded" > "$work/worded.out" 2>&1 \
+    && grep -qxF '      4 ended where the load node gave nothing: ticks 4-7' "$work/worded/summary.txt" \
+    && ! grep -qF '333' "$work/worded/summary.txt" && pass \
+    || fail "a library's own words for a step: $(cat "$work/worded.out" "$work/worded/summary.txt")"
 
 # A corpus sweep marks the defaults the library's description gives, in the terminal, scores.csv
 # and scores.json, locally and collected from a shared folder alike.
@@ -173,6 +209,13 @@ while read -r name; do
     grep -rnw --include='*.java' -F "$name" "$src" >> "$work/found"
 done < "$work/names"
 [ ! -s "$work/found" ] && pass || fail "board or chip names in the workbench's sources: $(head -5 "$work/found")"
+# Nor how a tick ends early: the steps' phrases are the library's (each
+# looked for without its first word, "ended", which the sources might add).
+jq -r '.counters[] | select(.name == "zelm.tick_end") | .values[] | select(.value != 0) | .meaning' \
+    "$work/plain.json" | cut -d ' ' -f 2- > "$work/steps"
+[ -s "$work/steps" ] && pass || fail "no steps of zelm.tick_end in the description"
+grep -rnF --include='*.java' -f "$work/steps" "$src" > "$work/found-steps"
+[ ! -s "$work/found-steps" ] && pass || fail "zelm.tick_end's steps in the workbench's sources: $(head -5 "$work/found-steps")"
 # The rule numbers as whole numbers (not a decimal's digits), but for the few that are none of the
 # library's rules (the synthetic device's own made-up counters, a font size).
 grep -rnE --include='*.java' '(^|[^.0-9A-Za-z_[])(270|360|98|96|49|25|9|50)([^.0-9A-Za-z_]|$)' "$src" \

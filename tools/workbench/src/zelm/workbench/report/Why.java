@@ -89,12 +89,14 @@ final class Why {
         int complete = 0;
         for (int tick = 1; tick <= t.ticks(); tick++) if (t.complete(tick)) complete++;
         out.add("ticks: " + complete + " completed, " + (t.ticks() - complete) + " ended early");
-        for (int step = 1; step < Counters.END_REASONS.length; step++) {
+        Counters counters = t.counters();
+        for (int step = 0; step < counters.endSteps(); step++) {
+            if (step == Counters.COMPLETE) continue;
             List<int[]> runs = runs(step);
             if (runs.isEmpty()) continue;
             long n = 0;
             for (int[] r : runs) n += r[1] - r[0] + 1;
-            out.add("    " + n + " ended " + Counters.endReason(step) + ": ticks " + ranges(runs));
+            out.add("    " + n + " " + counters.endReason(step) + ": ticks " + ranges(runs));
         }
         return out;
     }

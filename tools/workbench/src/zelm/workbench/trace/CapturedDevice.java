@@ -91,6 +91,12 @@ public final class CapturedDevice {
                              String name, IntUnaryOperator lineOf, TraceWriter w) throws BadInput, IOException {
         Values v = new Values(t, p, name, lineOf);
         Description.Nodes nodes = p.description.nodes();
+        Counters counters = t.counters();
+        int noPlatform = counters.endStep(Counters.END_NO_PLATFORM);
+        int atClock = counters.endStep(Counters.END_GPU_CLOCK);
+        int atLoad = counters.endStep(Counters.END_GPU_LOAD);
+        int atFreq = counters.endStep(Counters.END_CPU_FREQ);
+        int lastStep = counters.endSteps() - 1;
         int freqCpu = v.freqCpu();
         Trace.Header h = new Trace.Header();
         h.title = title;
@@ -103,7 +109,7 @@ public final class CapturedDevice {
         }
         h.param = new Limits((int) t.get(1, Counters.TRIGGER_LIMIT), (int) t.get(1, Counters.GPU_HEAVY_LIMIT));
         int firstPlatformTick = 1;
-        while (firstPlatformTick <= t.ticks() && t.get(firstPlatformTick, Counters.TICK_END) == 1) firstPlatformTick++;
+        while (firstPlatformTick <= t.ticks() && t.get(firstPlatformTick, Counters.TICK_END) == noPlatform) firstPlatformTick++;
         h.initManual = firstPlatformTick > 1;
         // kernel_max 5 or more reads CPU 4's frequency, less the board's low CPU's.
         h.nodes.add(Trace.Entry.content(nodes.kernelMax(), ascii((v.probe || freqCpu == 4 ? "7" : "3") + "\n")));
@@ -115,8 +121,8 @@ public final class CapturedDevice {
         int last = 0;  // the last complete tick, whose readings an ended tick's nodes keep
         for (int tick = 1; tick <= t.ticks(); tick++) {
             long end = t.get(tick, Counters.TICK_END);
-            if (end == 1 && tick >= firstPlatformTick) throw v.refuse(tick, "ended with no platform after the platform was known");
-            if (end < 0 || end > 4) throw v.refuse(tick, "zelm.tick_end " + end + " is no step a tick ends at");
+            if (end == noPlatform && tick >= firstPlatformTick) throw v.refuse(tick, "ended with no platform after the platform was known");
+            if (end < 0 || end > lastStep) throw v.refuse(tick, "zelm.tick_end " + end + " is no step a tick ends at");
             if (end == Counters.COMPLETE) {
                 v.check(tick);
                 for (int s = 0; s < slots.size(); s++) {
@@ -134,11 +140,11 @@ public final class CapturedDevice {
             long load = last > 0 ? t.get(last, Counters.GPU_LOAD) : 0;
             long freq = last > 0 ? t.get(last, Counters.CPU_FREQ) : 0;
             int cpu = last > 0 ? (int) t.get(last, CPU_FREQ_CPU) : freqCpu;
-            if (end == 2) e.add(Trace.Entry.absent(p.gpuClockNode));
+            if (end == atClock) e.add(Trace.Entry.absent(p.gpuClockNode));
             else e.add(Trace.Entry.content(p.gpuClockNode, ascii(clock * p.kind.gpuClockDivisor() + "\n")));
-            if (end == 3) e.add(Trace.Entry.absent(p.gpuLoadNode));
+            if (end == atLoad) e.add(Trace.Entry.absent(p.gpuLoadNode));
             else e.add(Trace.Entry.content(p.gpuLoadNode, gpuLoad(p, load)));
-            for (String node : nodes.cpufreq()) e.add(Trace.Entry.content(node, end == 4 ? new byte[0] : ascii(freq + "\n")));
+            for (String node : nodes.cpufreq()) e.add(Trace.Entry.content(node, end == atFreq ? new byte[0] : ascii(freq + "\n")));
             e.add(Trace.Entry.content(nodes.online(), ascii(online(v.probe, cpu) + "\n")));
             e.add(Trace.Entry.content(nodes.stat(), procStat(slots, idle, total)));
             long active = last > 0 ? t.get(last, Counters.ACTIVE_CORES) : 8;

@@ -51,27 +51,33 @@ public final class Counters {
         return PREFIX + "core_load" + slot;
     }
 
-    /** zelm.tick_end: the tick completed, or the step that ended it, as "ended ...". */
+    /** zelm.tick_end of a complete tick; every other value is the step that ended the tick early. */
     public static final int COMPLETE = 0;
-    public static final String[] END_REASONS = {
-        "completed",
-        "with no platform (no GPU clock node selected: before init, or an unknown board)",
-        "at the GPU clock (node missing, unreadable, empty, or -1)",
-        "at the GPU load (node missing or empty, or 333)",
-        "at the CPU frequency (node empty, or all bits set)",
-    };
 
-    public static String endReason(long step) {
-        return step >= 0 && step < END_REASONS.length ? END_REASONS[(int) step] : "step " + step;
-    }
+    // The steps by the names the library gives them (zelm.tick_end's values).
+    public static final String END_COMPLETE = "complete";
+    public static final String END_NO_PLATFORM = "no_platform";
+    public static final String END_GPU_CLOCK = "gpu_clock";
+    public static final String END_GPU_LOAD = "gpu_load";
+    public static final String END_CPU_FREQ = "cpu_freq";
 
     private final String[] names;
     private final boolean[] constant;
     private final int tickEnd;
     private final Map<String, Integer> index = new HashMap<>();
     private final byte[][] nameBytes;
+    /** zelm.tick_end's phrases, indexed by value ("ended at the GPU load (...)"), and its values by name. */
+    private final String[] endReasons;
+    private final Map<String, Integer> endSteps = new HashMap<>();
 
-    private Counters(List<String> names, Set<String> constants) {
+    private Counters(List<String> names, Set<String> constants, List<Description.Value> ends) {
+        endReasons = new String[ends.size()];
+        for (int i = 0; i < endReasons.length; i++) {
+            Description.Value v = ends.get(i);
+            // Description checked that the values are 0 to N-1 in order.
+            endReasons[i] = v.meaning();
+            endSteps.put(v.name(), v.value());
+        }
         this.names = names.toArray(new String[0]);
         constant = new boolean[this.names.length];
         nameBytes = new byte[this.names.length][];
@@ -85,7 +91,7 @@ public final class Counters {
         tickEnd = end;
     }
 
-    /** The counters of a library's description (which always lists zelm.tick_end). */
+    /** The counters of a library's description (which always lists zelm.tick_end, with its steps). */
     public static Counters of(Description d) {
         List<String> names = new java.util.ArrayList<>();
         Set<String> constants = new java.util.HashSet<>();
@@ -93,14 +99,14 @@ public final class Counters {
             names.add(c.name());
             if (c.constant()) constants.add(c.name());
         }
-        return new Counters(names, constants);
+        return new Counters(names, constants, d.counter(TICK_END).values());
     }
 
     /**
      * The counters as one word: the names in column order, comma-separated,
      * each constant's marked with a leading '='. How a replaying JVM is told
      * them: reading the description itself would cost its start more than a
-     * short replay's ticks.
+     * short replay's ticks. It carries no steps: a replaying JVM only parses.
      */
     public String word() {
         StringBuilder sb = new StringBuilder();
@@ -112,7 +118,7 @@ public final class Counters {
         return sb.toString();
     }
 
-    /** The counters of a {@link #word()}. */
+    /** The counters of a {@link #word()}, with no steps named (see {@link #endReason}). */
     public static Counters ofWord(String word) {
         List<String> names = new java.util.ArrayList<>();
         Set<String> constants = new java.util.HashSet<>();
@@ -123,7 +129,23 @@ public final class Counters {
             names.add(name);
             if (c) constants.add(name);
         }
-        return new Counters(names, constants);
+        return new Counters(names, constants, List.of());
+    }
+
+    /** How many values zelm.tick_end takes (0 to this less one); 0 for counters of a {@link #word()}. */
+    public int endSteps() {
+        return endReasons.length;
+    }
+
+    /** The value of the step the library names so ("no_platform"), or -1 where it names none so. */
+    public int endStep(String name) {
+        Integer v = endSteps.get(name);
+        return v == null ? -1 : v;
+    }
+
+    /** How a tick with zelm.tick_end {@code step} went, as the library says it ("completed", "ended at ..."). */
+    public String endReason(long step) {
+        return step >= 0 && step < endReasons.length ? endReasons[(int) step] : "ended at step " + step;
     }
 
     /** How many counters (columns) there are. */

@@ -72,8 +72,14 @@ public final class Description {
     /** One bit of a condition counter. */
     public record Bit(int bit, String name, String meaning) {}
 
-    /** One trace counter: its full name ("zelm.gpu_load"), unit, when it is published, meaning and bits. */
-    public record Counter(String name, String unit, String when, String meaning, List<Bit> bits) {
+    /** One named value of a counter whose values are steps (zelm.tick_end's), with a phrase that completes "the tick ...". */
+    public record Value(int value, String name, String meaning) {}
+
+    /**
+     * One trace counter: its full name ("zelm.gpu_load"), unit, when it is published, meaning, bits, and named
+     * values (empty for a counter of amounts).
+     */
+    public record Counter(String name, String unit, String when, String meaning, List<Bit> bits, List<Value> values) {
         /** Published with the constants, and standing until published again. */
         public boolean constant() {
             return "constants".equals(when);
@@ -108,6 +114,13 @@ public final class Description {
         "zelm.window_conditions", List.of("sum_hit", "freq_at_floor"),
         "zelm.open_conditions", List.of("window_above", "streak_above"),
         "zelm.eval_conditions", List.of("first", "held"));
+
+    /**
+     * The steps a tick ends at that a trace made from a capture ends its ticks at, by name: a library
+     * that lacks one would have such ticks replayed as if they went on, so its description is refused.
+     */
+    static final List<String> REQUIRED_END_STEPS = List.of(Counters.END_NO_PLATFORM, Counters.END_GPU_CLOCK,
+                                                           Counters.END_GPU_LOAD, Counters.END_CPU_FREQ);
 
     private Description(String file, Map<String, Object> decision, Nodes nodes, List<Kind> kinds, List<Row> platforms,
                         List<Counter> counters) {
@@ -183,11 +196,38 @@ public final class Description {
                 }
             }
         }
-        if (d.counter(Counters.TICK_END) == null) {
+        Counter tickEnd = d.counter(Counters.TICK_END);
+        if (tickEnd == null) {
             throw new BadInput(shown, 0, "the library's description lists no counter " + Counters.TICK_END
                                          + ": a replay cannot tell its ticks apart");
         }
+        checkEndSteps(tickEnd, shown);
         return d;
+    }
+
+    /**
+     * zelm.tick_end's values are indexed by the value itself, 0 is the complete tick (as every tick's
+     * column is read), and the steps a captured trace ends ticks at are there by name.
+     */
+    private static void checkEndSteps(Counter end, String shown) throws BadInput {
+        String where = "counter " + end.name();
+        List<Value> values = end.values();
+        if (values.isEmpty()) throw garbled(shown, where + " has no values");
+        Value first = values.get(0);
+        if (first.value() != Counters.COMPLETE || !first.name().equals(Counters.END_COMPLETE)) {
+            throw garbled(shown, where + " has no value " + Counters.END_COMPLETE + " at " + Counters.COMPLETE);
+        }
+        Set<String> names = new LinkedHashSet<>();
+        for (int i = 0; i < values.size(); i++) {
+            if (values.get(i).value() != i) {
+                throw garbled(shown, where + "'s values are not 0 to " + (values.size() - 1) + " in order: "
+                                     + values.get(i).value() + " at place " + i);
+            }
+            if (!names.add(values.get(i).name())) throw garbled(shown, where + " names two values " + values.get(i).name());
+        }
+        for (String step : REQUIRED_END_STEPS) {
+            if (values.stream().noneMatch(v -> v.name().equals(step))) throw garbled(shown, where + " has no value " + step);
+        }
     }
 
     private static final JsonFactory JSON = new JsonFactory();
@@ -306,8 +346,17 @@ public final class Description {
                                          text(bit, "meaning", where + "'s bits")));
                     }
                 }
+                List<Value> values = new ArrayList<>();
+                Object vs = c.get("values");
+                if (vs != null) {
+                    for (Object e : list(vs, where + ".values")) {
+                        Map<String, Object> value = map(e, "a value of " + where);
+                        values.add(new Value((int) integer(value.get("value"), "a value of " + where),
+                                             text(value, "name", where + "'s values"), text(value, "meaning", where + "'s values")));
+                    }
+                }
                 counters.add(new Counter(name, text(c, "unit", where), text(c, "when", where), text(c, "meaning", where),
-                                         Collections.unmodifiableList(bits)));
+                                         Collections.unmodifiableList(bits), Collections.unmodifiableList(values)));
             }
             return new Description(shown, decision, nodes, Collections.unmodifiableList(kinds),
                                    Collections.unmodifiableList(rows), Collections.unmodifiableList(counters));
