@@ -331,6 +331,28 @@ constexpr void write_row(json_out& o, size_t index, const platform_row& r) {
     o.put('}');
 }
 
+// A counter's bits or values: [{"bit" or "value": N, "name": ..., "meaning": ...}, ...].
+template <typename Entry, typename Number>
+constexpr void write_named_numbers(json_out& o, const char* number_key, const Entry* entries,
+                                   size_t count, Number Entry::*number) {
+    o.put('[');
+    bool g = true;
+    for (size_t i = 0; i < count; ++i) {
+        const Entry& e = entries[i];
+        o.item(&g);
+        bool h = true;
+        o.put('{');
+        o.key(&h, number_key);
+        o.num(e.*number);
+        o.key(&h, "name");
+        o.str(e.name);
+        o.key(&h, "meaning");
+        o.str(e.meaning);
+        o.put('}');
+    }
+    o.put(']');
+}
+
 constexpr void write_counter(json_out& o, const counter_info& c) {
     bool f = true;
     o.put('{');
@@ -343,39 +365,9 @@ constexpr void write_counter(json_out& o, const counter_info& c) {
     o.key(&f, "meaning");
     o.str(c.meaning);
     o.key(&f, "bits");
-    o.put('[');
-    bool g = true;
-    for (size_t i = 0; i < c.bit_count; ++i) {
-        const counter_bit& b = c.bits[i];
-        o.item(&g);
-        bool h = true;
-        o.put('{');
-        o.key(&h, "bit");
-        o.num(b.bit);
-        o.key(&h, "name");
-        o.str(b.name);
-        o.key(&h, "meaning");
-        o.str(b.meaning);
-        o.put('}');
-    }
-    o.put(']');
+    write_named_numbers(o, "bit", c.bits, c.bit_count, &counter_bit::bit);
     o.key(&f, "values");
-    o.put('[');
-    g = true;
-    for (size_t i = 0; i < c.value_count; ++i) {
-        const counter_value& v = c.values[i];
-        o.item(&g);
-        bool h = true;
-        o.put('{');
-        o.key(&h, "value");
-        o.num(v.value);
-        o.key(&h, "name");
-        o.str(v.name);
-        o.key(&h, "meaning");
-        o.str(v.meaning);
-        o.put('}');
-    }
-    o.put(']');
+    write_named_numbers(o, "value", c.values, c.value_count, &counter_value::value);
     o.put('}');
 }
 
